@@ -31,6 +31,19 @@ class TBlockDevice {
                      std::string& strReason) = 0;
   // Makes every accepted write durable.
   virtual bool Sync(std::string& strReason) = 0;
+
+  // Claims the card for as long as this object lives (whether or not it is open
+  // at the moment): shared for readers, exclusive for a writer. Never waits.
+  // InUse when another holder is in the way (another program, or a file system
+  // the system has mounted from the device), with strReason saying so; Failed
+  // when the claim could not be asked for. Devices without a notion of sharing
+  // answer Locked.
+  enum class TLockResult { Locked, InUse, Failed };
+  virtual TLockResult Lock(bool lExclusive, std::string& strReason) {
+    (void)lExclusive;
+    (void)strReason;
+    return TLockResult::Locked;
+  }
 };
 
 // Creates the device for a configured drive name (device path or image file).

@@ -6,7 +6,12 @@
 class TFileBlockDevice : public TBlockDevice {
  public:
   explicit TFileBlockDevice(std::string strPath) : FstrPath(std::move(strPath)) {}
-  ~TFileBlockDevice() override { Close(); }
+  ~TFileBlockDevice() override {
+    Close();
+    ReleaseLock();
+  }
+  TFileBlockDevice(const TFileBlockDevice&) = delete;
+  TFileBlockDevice& operator=(const TFileBlockDevice&) = delete;
 
   bool Open(std::string& strReason) override;
   void Close() override;
@@ -17,7 +22,23 @@ class TFileBlockDevice : public TBlockDevice {
   bool Write(std::uint64_t intOffset, const void* pBuffer, std::size_t intCount, std::string& strReason) override;
   bool Sync(std::string& strReason) override;
 
+  // The claim is an flock on a descriptor of its own, so it outlives Close() of
+  // the data descriptor. A second call in the same mode answers Locked again; in
+  // the other mode it gives up the claim first and asks anew (flock's own
+  // conversion is not atomic either, and a raw device needs a new descriptor for
+  // O_EXCL), so a refused change leaves this object holding nothing.
+  TLockResult Lock(bool lExclusive, std::string& strReason) override;
+
  protected:
+  // Extra open() flags for the claim's descriptor.
+  virtual int LockOpenFlags(bool lExclusive) const {
+    (void)lExclusive;
+    return 0;
+  }
+  void ReleaseLock();
+
   std::string FstrPath;
   int FintHandle = -1;
+  int FintLockHandle = -1;
+  bool FlLockExclusive = false;
 };

@@ -2,6 +2,7 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,9 @@
 
 namespace {
 std::string Reason() { return std::strerror(errno); }
+
+const char* const kInUseByProgram = "The card is in use by another program.";
+const char* const kInUseBySystem = "The card is mounted by the system or in use by another program.";
 }  // namespace
 
 bool TFileBlockDevice::Open(std::string& strReason) {
@@ -96,6 +100,34 @@ bool TFileBlockDevice::Sync(std::string& strReason) {
   return true;
 }
 
+TBlockDevice::TLockResult TFileBlockDevice::Lock(bool lExclusive, std::string& strReason) {
+  if (FintLockHandle >= 0) {
+    if (FlLockExclusive == lExclusive) return TLockResult::Locked;
+    ReleaseLock();
+  }
+  const int intHandle = ::open(FstrPath.c_str(), O_RDONLY | O_CLOEXEC | LockOpenFlags(lExclusive));
+  if (intHandle < 0) {
+    const bool lBusy = errno == EBUSY;
+    strReason = lBusy ? kInUseBySystem : Reason();
+    return lBusy ? TLockResult::InUse : TLockResult::Failed;
+  }
+  while (::flock(intHandle, (lExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool lHeld = errno == EWOULDBLOCK;
+    strReason = lHeld ? kInUseByProgram : Reason();
+    ::close(intHandle);
+    return lHeld ? TLockResult::InUse : TLockResult::Failed;
+  }
+  FintLockHandle = intHandle;
+  FlLockExclusive = lExclusive;
+  return TLockResult::Locked;
+}
+
+void TFileBlockDevice::ReleaseLock() {
+  if (FintLockHandle >= 0) ::close(FintLockHandle);  // closing the last descriptor drops the flock
+  FintLockHandle = -1;
+}
+
 bool TRawBlockDevice::QueryLength(std::uint64_t& intLength) {
   if (FintHandle < 0) return false;
 #if defined(__linux__)
@@ -129,6 +161,15 @@ bool TRawBlockDevice::QuerySectorSize(std::uint32_t& intSectorSize) {
   return true;
 #else
   return TFileBlockDevice::QuerySectorSize(intSectorSize);
+#endif
+}
+
+int TRawBlockDevice::LockOpenFlags(bool lExclusive) const {
+#if defined(__linux__)
+  return lExclusive ? O_EXCL : 0;
+#else
+  (void)lExclusive;  // macOS: the flock is the claim
+  return 0;
 #endif
 }
 
