@@ -1,9 +1,13 @@
 #pragma once
 // A card in memory for tests: it can refuse to open, report no medium, fail the
-// Nth read, write or sync, return short reads, and lose unsynced writes.
+// Nth read, write or sync, return short reads, and lose unsynced writes. Devices
+// claim it as files are claimed (many readers or one writer, until the device
+// object goes); the claims are counted always but refused only when the card
+// says so, because many tests change a card behind a store that holds it.
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,16 +26,29 @@ struct TMemoryCard {
   std::uint64_t intReportedLength = 0;  // when set, the length the device claims
   std::size_t intShortRead = 0;  // when set, a read returns at most this many bytes
 
+  // Claims held by device objects on this card.
+  bool lEnforceClaims = false;  // refuse a claim that another holder is in the way of
+  bool lClaimFails = false;     // the claim cannot be asked for at all
+  int intSharedClaims = 0;
+  int intExclusiveClaims = 0;  // more than one only when claims are not enforced
+
   // Failure injection: the Nth operation (counting from 1) of a kind fails; 0 = never.
   int intFailAnyAt = 0;  // reads, writes and syncs together
   int intFailReadAt = 0;
   int intFailWriteAt = 0;
   int intFailSyncAt = 0;
+  // Kill: from the Nth operation (counting as intFailAnyAt) on, every write and sync
+  // fails and changes nothing, as when the process died there; 0 = never.
+  int intKillAt = 0;
+  // Called before every write and sync is carried out, to look at the card as a kill
+  // or a power cut at that instant would leave it.
+  std::function<void()> fnBeforeChange;
 
   int intOps = 0, intReads = 0, intWrites = 0, intSyncs = 0, intOpens = 0;
   std::vector<std::pair<std::uint64_t, std::size_t>> aWriteLog;
 
   void PowerCut() { aVisible = aDurable; }
+  bool Killed() const { return intKillAt != 0 && intOps >= intKillAt; }
   bool FailsNow(int& intCounter, int intAt) {
     ++intOps;
     ++intCounter;
@@ -46,6 +63,9 @@ struct TMemoryCard {
 class TMemoryBlockDevice final : public TBlockDevice {
  public:
   explicit TMemoryBlockDevice(std::shared_ptr<TMemoryCard> pCard) : FpCard(std::move(pCard)) {}
+  ~TMemoryBlockDevice() override { ReleaseClaim(); }
+  TMemoryBlockDevice(const TMemoryBlockDevice&) = delete;
+  TMemoryBlockDevice& operator=(const TMemoryBlockDevice&) = delete;
 
   bool Open(std::string& strReason) override {
     if (FpCard->lRefuseOpen) {
@@ -79,7 +99,9 @@ class TMemoryBlockDevice final : public TBlockDevice {
     return static_cast<std::int64_t>(n);
   }
   bool Write(std::uint64_t intOffset, const void* pBuffer, std::size_t intCount, std::string& strReason) override {
-    if (FpCard->FailsNow(FpCard->intWrites, FpCard->intFailWriteAt) || intOffset + intCount > FpCard->aVisible.size()) {
+    if (FpCard->fnBeforeChange) FpCard->fnBeforeChange();
+    if (FpCard->FailsNow(FpCard->intWrites, FpCard->intFailWriteAt) || FpCard->Killed() ||
+        intOffset + intCount > FpCard->aVisible.size()) {
       strReason = "Input/output error";
       return false;
     }
@@ -88,17 +110,51 @@ class TMemoryBlockDevice final : public TBlockDevice {
     return true;
   }
   bool Sync(std::string& strReason) override {
-    if (FpCard->FailsNow(FpCard->intSyncs, FpCard->intFailSyncAt)) {
+    if (FpCard->fnBeforeChange) FpCard->fnBeforeChange();
+    if (FpCard->FailsNow(FpCard->intSyncs, FpCard->intFailSyncAt) || FpCard->Killed()) {
       strReason = "Input/output error";
       return false;
     }
     FpCard->aDurable = FpCard->aVisible;
     return true;
   }
+  // As the file device: the same mode again re-answers, the other mode gives up
+  // the claim first and asks anew.
+  TLockResult Lock(bool lExclusive, std::string& strReason) override {
+    if (FClaim != TClaim::None) {
+      if ((FClaim == TClaim::Exclusive) == lExclusive) return TLockResult::Locked;
+      ReleaseClaim();
+    }
+    if (FpCard->lClaimFails) {
+      strReason = "Operation not supported";
+      return TLockResult::Failed;
+    }
+    const bool lInTheWay = FpCard->intExclusiveClaims > 0 || (lExclusive && FpCard->intSharedClaims > 0);
+    if (FpCard->lEnforceClaims && lInTheWay) {
+      strReason = "The card is in use by another program.";
+      return TLockResult::InUse;
+    }
+    if (lExclusive) {
+      ++FpCard->intExclusiveClaims;
+      FClaim = TClaim::Exclusive;
+    } else {
+      ++FpCard->intSharedClaims;
+      FClaim = TClaim::Shared;
+    }
+    return TLockResult::Locked;
+  }
 
  private:
+  enum class TClaim { None, Shared, Exclusive };
+  void ReleaseClaim() {
+    if (FClaim == TClaim::Exclusive) --FpCard->intExclusiveClaims;
+    if (FClaim == TClaim::Shared) --FpCard->intSharedClaims;
+    FClaim = TClaim::None;
+  }
+
   std::shared_ptr<TMemoryCard> FpCard;
   bool FlOpen = false;
+  TClaim FClaim = TClaim::None;
 };
 
 inline TBlockDeviceFactory MemoryDeviceFactory(std::shared_ptr<TMemoryCard> pCard) {
