@@ -23,8 +23,8 @@
 namespace {
 std::string Reason() { return std::strerror(errno); }
 
-const char* const kInUseByProgram = "The card is in use by another program.";
-const char* const kInUseBySystem = "The card is mounted by the system or in use by another program.";
+const char* const kInUseByProgram = "Another program is reading or changing it.";
+const char* const kInUseBySystem = "The system has mounted it, or another program holds it exclusively.";
 }  // namespace
 
 bool TFileBlockDevice::Open(std::string& strReason) {

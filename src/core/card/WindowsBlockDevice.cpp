@@ -22,8 +22,8 @@
 
 namespace {
 
-const char* const kInUseByProgram = "The card is in use by another program.";
-const char* const kInUseBySystem = "The card is mounted by the system or in use by another program.";
+const char* const kInUseByProgram = "Another program is reading or changing it.";
+const char* const kInUseBySystem = "The system or another program has it, or a file on it, open.";
 
 std::string ErrorText(DWORD intError) {
   char* pText = nullptr;

@@ -15,7 +15,7 @@ using TLockResult = TBlockDevice::TLockResult;
 
 constexpr bool kShared = false;
 constexpr bool kExclusive = true;
-const std::string kInUse = "The card is in use by another program.";
+const std::string kInUse = "Another program is reading or changing it.";
 
 struct TLockedImage {
   TTempFolder rFolder;

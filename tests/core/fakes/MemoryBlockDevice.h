@@ -131,7 +131,7 @@ class TMemoryBlockDevice final : public TBlockDevice {
     }
     const bool lInTheWay = FpCard->intExclusiveClaims > 0 || (lExclusive && FpCard->intSharedClaims > 0);
     if (FpCard->lEnforceClaims && lInTheWay) {
-      strReason = "The card is in use by another program.";
+      strReason = "Another program is reading or changing it.";
       return TLockResult::InUse;
     }
     if (lExclusive) {
