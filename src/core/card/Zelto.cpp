@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -125,10 +126,13 @@ bool TZelto::GetDeviceGeometry() {
   return lResult;
 }
 
-bool TZelto::Initialize(std::uint32_t intMaxCacheSize, const std::string& strDrivename) {
+bool TZelto::Initialize(std::uint32_t intMaxCacheSize, const std::string& strDrivename, TCardAccess access) {
   FstrMMCDevicename = strDrivename;
+  FAccess = access;
+  FCardState = TCardState::NoDrive;
   bool lWasOpen = false;
   if (!OpenDevice(lWasOpen)) return false;
+  if (!ClaimCard()) return false;
   pCache.clear();
   pCache.shrink_to_fit();
   intCacheSize = 0;
@@ -152,7 +156,30 @@ bool TZelto::Initialize(std::uint32_t intMaxCacheSize, const std::string& strDri
   FlZeltoValidZelto = ReadGlobalHeader();
   ReadCatalogue();
   if (!lWasOpen) CloseDevice();
+  if (lCardDamaged()) {
+    FrMessages.Warning("Warning - The card in '" + DriveDisplayName(FstrMMCDevicename) + "' is damaged: " +
+                       strDamageSummary() +
+                       ".\nIntact objects can be read, saved and backed up, but nothing will be written to the card. "
+                       "Back up the objects that can still be read.");
+  }
   return true;
+}
+
+bool TZelto::ClaimCard() {
+  std::string strReason;
+  const TBlockDevice::TLockResult result = FpDevice->Lock(FAccess == TCardAccess::Write, strReason);
+  if (result == TBlockDevice::TLockResult::Locked) return true;
+  std::string strText = result == TBlockDevice::TLockResult::InUse
+                            ? "Error - The card in '" + DriveDisplayName(FstrMMCDevicename) +
+                                  "' is in use by another program, so it was not opened."
+                            : "Error - Could not claim the card in '" + DriveDisplayName(FstrMMCDevicename) + "'.";
+  if (!strReason.empty()) strText += "\n" + strReason;
+  FrMessages.Error(strText);
+  // Dropping the device object gives up whatever part of the claim it holds.
+  FpDevice.reset();
+  FlMMCDeviceValid = false;
+  FCardState = TCardState::InUse;
+  return false;
 }
 
 std::int64_t TZelto::WindowLimit() const {
@@ -164,56 +191,141 @@ std::int64_t TZelto::WindowLimit() const {
 bool TZelto::ReadGlobalHeader() {
   bool lWasOpen = false;
   bool lRecognised = false;
+  FCardState = FlMMCDeviceValid && intCacheSize != 0 ? TCardState::NotFormatted : TCardState::NoMedium;
   if (OpenDevice(lWasOpen)) {
-    if (intCacheSize != 0 && ReadMMC(&FrGlobalHeader, 0, sizeof FrGlobalHeader)) {
-      const std::size_t n = strnlen(FrGlobalHeader.strSignature, sizeof FrGlobalHeader.strSignature);
-      lRecognised = SameText(std::string_view(FrGlobalHeader.strSignature, n), kCardSignature);
+    if (intCacheSize != 0) {
+      if (ReadMMC(&FrGlobalHeader, 0, sizeof FrGlobalHeader)) {
+        const std::size_t n = strnlen(FrGlobalHeader.strSignature, sizeof FrGlobalHeader.strSignature);
+        lRecognised = SameText(std::string_view(FrGlobalHeader.strSignature, n), kCardSignature);
+      } else {
+        FCardState = TCardState::Unreadable;  // the device error has been shown
+      }
     }
     if (!lWasOpen) CloseDevice();
   }
+  if (lRecognised) FCardState = TCardState::Zelto;
   if (!lRecognised) std::memset(&FrGlobalHeader, 0, sizeof FrGlobalHeader);
   return lRecognised;
 }
 
-// Checks the loaded entries (one pass over the block) and yields the lowest header address.
-bool TZelto::CatalogueIsSound(std::string& strProblem, std::int64_t& intLowest) const {
-  const std::int64_t intEnd = kHeaderSize + std::int64_t{kEntrySize} * FintLoadedEntries;
-  intLowest = std::max<std::int64_t>(WindowLimit(), 0);
-  for (std::size_t k = 0; k < FintLoadedEntries; ++k) {
-    const TRZelto_CatalogueEntry& e = FpLoadedEntries[k];
-    const std::int64_t intStart = std::int64_t{e.intMMCAddress} - kObjectHeaderSize;
-    const std::int64_t intStop = std::int64_t{e.intMMCAddress} + e.intSizeInBytes;
-    intLowest = std::min(intLowest, intStart);
-    const char* pWhat = intStart < intEnd                              ? " lies inside the catalogue area"
-                        : intStop > FintMMCDeviceTotalSizeUsable ? " ends beyond the usable size of the card"
-                                                                 : nullptr;
-    if (pWhat) {
-      strProblem = "entry " + std::to_string(k) + " (\"" + EntryName(e) + "\")" + pWhat;
-      return false;
+// Marks every damaged entry and yields the lowest header address. An entry is
+// damaged when its space reaches into the catalogue area, runs past the usable
+// area, or overlaps another entry's space.
+std::int64_t TZelto::FindDamage() {
+  FaDamage.clear();
+  FstrFirstDamage.clear();
+  const std::int64_t intCatalogueEnd = kHeaderSize + std::int64_t{kEntrySize} * FintLoadedEntries;
+  const std::int64_t intLimit = WindowLimit();
+  std::int64_t intLowest = std::max<std::int64_t>(intLimit, 0);
+  std::size_t intFirst = FintLoadedEntries;
+  auto Mark = [&](std::size_t k, const std::string& strWhat) {
+    auto [it, lNew] = FaDamage.emplace(&FpLoadedEntries[k], strWhat);
+    if (lNew && k < intFirst) {
+      intFirst = k;
+      FstrFirstDamage = "entry " + std::to_string(k) + " (\"" + EntryName(FpLoadedEntries[k]) + "\") " + strWhat;
     }
+  };
+  struct TRStretch {
+    std::int64_t intFrom, intTo;
+    std::size_t k;
+  };
+  std::vector<TRStretch> aStretches;
+  aStretches.reserve(FintLoadedEntries);
+  for (std::size_t k = 0; k < FintLoadedEntries; ++k) {
+    const auto [intFrom, intTo] = Stretch(FpLoadedEntries[k]);
+    intLowest = std::min(intLowest, intFrom);
+    if (intFrom < intCatalogueEnd) {
+      Mark(k, "lies inside the catalogue area");
+    } else if (intTo > intLimit) {
+      Mark(k, "ends beyond the usable size of the card");
+    }
+    aStretches.push_back({intFrom, intTo, k});
   }
-  return true;
+  // Sorted by start, a stretch overlaps another exactly when it starts before the
+  // furthest end seen so far.
+  std::sort(aStretches.begin(), aStretches.end(),
+            [](const TRStretch& a, const TRStretch& b) { return a.intFrom < b.intFrom; });
+  const TRStretch* pFurthest = nullptr;
+  for (const TRStretch& r : aStretches) {
+    if (r.intTo <= r.intFrom) continue;  // an entry without space overlaps nothing
+    if (pFurthest && r.intFrom < pFurthest->intTo) {
+      Mark(r.k, "overlaps \"" + EntryName(FpLoadedEntries[pFurthest->k]) + "\"");
+      Mark(pFurthest->k, "overlaps \"" + EntryName(FpLoadedEntries[r.k]) + "\"");
+    }
+    if (!pFurthest || r.intTo > pFurthest->intTo) pFurthest = &r;
+  }
+  return intLowest;
+}
+
+std::string TZelto::strEntryDamage(const TRZelto_CatalogueEntry* pCatEntry) const {
+  const auto it = FaDamage.find(pCatEntry);
+  return it == FaDamage.end() ? std::string() : it->second;
+}
+
+std::string TZelto::strDamageSummary() const {
+  if (FaDamage.empty()) return {};
+  std::string strText = FstrFirstDamage;
+  if (FaDamage.size() > 1) {
+    const std::size_t intMore = FaDamage.size() - 1;
+    strText += " (and " + std::to_string(intMore) + " more damaged " + (intMore == 1 ? "entry" : "entries") + ")";
+  }
+  return strText;
+}
+
+std::uint32_t TZelto::intReadableBytes(const TRZelto_CatalogueEntry& rEntry) const {
+  const std::int64_t intAvailable = WindowLimit() - std::int64_t{rEntry.intMMCAddress};
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(intAvailable, 0, rEntry.intSizeInBytes));
+}
+
+bool TZelto::CheckWritable() {
+  const std::string strDrive = DriveDisplayName(FstrMMCDevicename);
+  std::string strText;
+  if (FAccess == TCardAccess::Read) {
+    strText = "Error - The card in '" + strDrive + "' was opened for reading only, so nothing was written to it.";
+  } else if (FCardState == TCardState::Unreadable) {
+    strText = "Error - The card in '" + strDrive + "' could not be read, so nothing was written to it.";
+  } else if (FCardState == TCardState::DamagedCatalogue) {
+    strText = "Error - The catalogue of the card in '" + strDrive +
+              "' is damaged, so nothing was written to it. Back up the objects that can still be read.";
+  } else if (lCardDamaged()) {
+    strText = "Error - The card in '" + strDrive + "' is damaged: " + strDamageSummary() +
+              ".\nNothing was written to it. Back up the objects that can still be read.";
+  } else {
+    return true;
+  }
+  FrMessages.Error(strText);
+  return false;
+}
+
+bool TZelto::lFormatAllowed() const {
+  return FAccess == TCardAccess::Write && intCacheSize != 0 && FlMMCDeviceValid &&
+         (FCardState == TCardState::NotFormatted || (FCardState == TCardState::Zelto && !lCardDamaged()));
 }
 
 void TZelto::ReadCatalogue() {
   ClearCatalogue();
-  FlDamagedCatalogue = false;
+  ForgetCardCatalogue();
+  FaDamage.clear();
+  FstrFirstDamage.clear();
   bool lWasOpen = false;
   if (!FlZeltoValidZelto || !OpenDevice(lWasOpen)) return;
 
   const std::uint32_t intCount = FrGlobalHeader.intCatalogueEntries;
+  const std::int64_t intCatalogueEnd = kHeaderSize + std::int64_t{kEntrySize} * intCount;
   std::string strProblem;
-  std::int64_t intLowest = 0;
   bool lLoaded = false;
   if (intCount > kMaxCatalogueEntries) {
-    strProblem = "it announces " + std::to_string(intCount) + " entries, more than 65535";
+    strProblem = "it announces " + std::to_string(intCount) +
+                 " entries, more than 65535, so none of its entries can be trusted";
+  } else if (intCatalogueEnd > WindowLimit()) {
+    strProblem = "it announces " + std::to_string(intCount) + " entries, more than the card can hold";
+  } else if (ReadCatalogueEntries(intCount)) {
+    FaZeltoCatalogue.reserve(intCount);
+    for (std::uint32_t k = 0; k < intCount; ++k) FaZeltoCatalogue.push_back(&FpLoadedEntries[k]);
+    FlCatalogueSorted = false;
+    lLoaded = true;
   } else {
-    if (ReadCatalogueEntries(intCount)) {
-      FaZeltoCatalogue.reserve(intCount);
-      for (std::uint32_t k = 0; k < intCount; ++k) FaZeltoCatalogue.push_back(&FpLoadedEntries[k]);
-      FlCatalogueSorted = false;
-      lLoaded = CatalogueIsSound(strProblem, intLowest);
-    }
+    FCardState = TCardState::Unreadable;  // the device error has been shown
   }
   if (!lLoaded) {
     // Never present part of a catalogue as the card's.
@@ -221,15 +333,16 @@ void TZelto::ReadCatalogue() {
     FlZeltoValidZelto = false;
     std::memset(&FrGlobalHeader, 0, sizeof FrGlobalHeader);
     if (!strProblem.empty()) {
-      FlDamagedCatalogue = true;
+      FCardState = TCardState::DamagedCatalogue;
       FrMessages.Error("Error - The catalogue of the card in '" + DriveDisplayName(FstrMMCDevicename) +
                        "' is damaged: " + strProblem + ".\nThe card was not loaded.");
     }
   } else {
     // The free pointer from the pass above; the occupied list and map wait for first use.
+    const std::int64_t intLowest = FindDamage();
     FlOccupiedBuilt = false;
     FrGlobalHeader.intCatalogueEntries = intCount;
-    FrGlobalHeader.intFreePointer = static_cast<std::uint32_t>(intLowest);
+    FrGlobalHeader.intFreePointer = static_cast<std::uint32_t>(std::max<std::int64_t>(intLowest, 0));
     FlFreespaceMapStale = true;
   }
   FlCatalogueDirty = false;
@@ -439,26 +552,72 @@ void TZelto::InsertInOrder(PRZelto_CatalogueEntry pCatEntry) {
                           pCatEntry);
 }
 
+// Makes sure FaCardCatalogue holds the card's first intLength bytes.
+bool TZelto::KnowCardCatalogue(std::size_t intLength) {
+  const std::size_t intKnown = FaCardCatalogue.size();
+  if (intKnown >= intLength) return true;
+  FaCardCatalogue.resize(intLength);
+  if (ReadMMC(FaCardCatalogue.data() + intKnown, static_cast<std::int64_t>(intKnown),
+              static_cast<std::uint32_t>(intLength - intKnown))) {
+    return true;
+  }
+  FaCardCatalogue.clear();
+  return false;
+}
+
+void TZelto::ForgetCardCatalogue() {
+  FaCardCatalogue.clear();
+  FaDurable.clear();
+  FlDurableKept = false;
+}
+
+// The header and catalogue go to the card in one device write of the sectors that
+// changed, from a full image in memory: a kill can't split it, and a failed write
+// leaves the card's catalogue as it was.
 bool TZelto::WriteCatalogue() {
   if (!FlCatalogueDirty) return true;
   EnsureSorted();
   bool lWasOpen = false;
   if (!OpenDevice(lWasOpen)) return false;
-  FrGlobalHeader.intCatalogueEntries = static_cast<std::uint32_t>(FaZeltoCatalogue.size());
-  std::vector<std::uint8_t> aBytes(kHeaderSize + kEntrySize * FaZeltoCatalogue.size());
-  std::memcpy(aBytes.data(), &FrGlobalHeader, kHeaderSize);
-  for (std::size_t k = 0; k < FaZeltoCatalogue.size(); ++k) {
-    std::memcpy(aBytes.data() + kHeaderSize + kEntrySize * k, FaZeltoCatalogue[k], kEntrySize);
-  }
-  bool lResult;
-  if (aBytes.size() <= intCacheSize) {
-    // One window, one device write: the card holds the old catalogue or the new one.
-    lResult = WriteRawBytes(aBytes.data(), 0, static_cast<std::uint32_t>(aBytes.size()));
-  } else {
-    // The entries reach the card before the header that counts them.
-    lResult = WriteRawBytes(aBytes.data() + kHeaderSize, kHeaderSize,
-                            static_cast<std::uint32_t>(aBytes.size() - kHeaderSize)) &&
-              FlushCache() && SyncDevice() && WriteRawBytes(aBytes.data(), 0, kHeaderSize);
+  const std::size_t intCount = FaZeltoCatalogue.size();
+  FrGlobalHeader.intCatalogueEntries = static_cast<std::uint32_t>(intCount);
+  const std::size_t intSector = FintMMCDeviceSectorsize;
+  const std::size_t intRegion = static_cast<std::size_t>(RoundUp(kHeaderSize + kEntrySize * intCount, intSector));
+  bool lResult = static_cast<std::int64_t>(intRegion) <= WindowLimit() && KnowCardCatalogue(intRegion);
+  if (lResult) {
+    std::vector<std::uint8_t> aImage(FaCardCatalogue.begin(),
+                                     FaCardCatalogue.begin() + static_cast<std::ptrdiff_t>(intRegion));
+    std::memcpy(aImage.data(), &FrGlobalHeader, kHeaderSize);
+    for (std::size_t k = 0; k < intCount; ++k) {
+      std::memcpy(aImage.data() + kHeaderSize + kEntrySize * k, FaZeltoCatalogue[k], kEntrySize);
+    }
+    // Slots behind the last entry keep what the card holds there.
+    std::size_t intFirst = intRegion, intLast = 0;
+    for (std::size_t at = 0; at < intRegion; at += intSector) {
+      if (std::memcmp(aImage.data() + at, FaCardCatalogue.data() + at, intSector) != 0) {
+        intFirst = std::min(intFirst, at);
+        intLast = at + intSector;
+      }
+    }
+    if (intFirst < intLast) {
+      std::string strReason;
+      lResult = FpDevice->Write(intFirst, aImage.data() + intFirst, intLast - intFirst, strReason);
+      if (lResult) {
+        std::memcpy(FaCardCatalogue.data() + intFirst, aImage.data() + intFirst, intLast - intFirst);
+        FlUnsyncedWrites = true;
+        // The cache window keeps showing the card as it is now.
+        const std::int64_t intFrom = std::max<std::int64_t>(intFirst, intCacheZeltoStartaddress);
+        const std::int64_t intTo =
+            std::min<std::int64_t>(intLast, intCacheZeltoStartaddress + std::int64_t{intCacheBytesCached});
+        if (intFrom < intTo) {
+          std::memcpy(pCache.data() + (intFrom - intCacheZeltoStartaddress), aImage.data() + intFrom,
+                      static_cast<std::size_t>(intTo - intFrom));
+        }
+      } else {
+        ReportDeviceError("write to", strReason);
+        FaCardCatalogue.clear();  // what reached the card is not known now
+      }
+    }
   }
   if (lResult) FlCatalogueDirty = false;
   if (!lWasOpen) CloseDevice();
@@ -477,8 +636,14 @@ bool TZelto::FlushMMCDevice(bool lWriteBytes) {
   if (!lAnyBytesUnwritten()) return true;
   bool lWasOpen = false;
   if (!OpenDevice(lWasOpen)) return false;
-  // Object data is made durable before a catalogue that points at it.
-  const bool lResult = FlushCache() && SyncDevice() && WriteCatalogue() && FlushCache() && SyncDevice();
+  // Object data is made durable before a catalogue that points at it, and the
+  // catalogue before the space it frees is offered again.
+  const bool lResult = FlushCache() && SyncDevice() && WriteCatalogue() && SyncDevice();
+  if (lResult && FlDurableKept) {
+    FaDurable.clear();
+    FlDurableKept = false;
+    FlFreespaceMapStale = true;
+  }
   if (!lWasOpen) CloseDevice();
   return lResult;
 }
@@ -538,10 +703,15 @@ void TZelto::BuildFreespaceMap() const {
       RoundUp(kHeaderSize + std::int64_t{kEntrySize} * FaZeltoCatalogue.size(), FintMMCDeviceSectorsize ? FintMMCDeviceSectorsize : 512);
   const std::int64_t intEnd = WindowLimit();
   if (intBegin >= intEnd) return;
-  // Free space is the area minus the union of all occupied stretches, so space
+  // Free space is the area minus the union of all claimed stretches, so space
   // that any entry claims is never offered, even where damaged entries overlap.
+  std::vector<std::pair<std::int64_t, std::int64_t>> aMerged;
+  if (FlDurableKept) {
+    aMerged.reserve(FaOccupied.size() + FaDurable.size());
+    std::merge(FaOccupied.begin(), FaOccupied.end(), FaDurable.begin(), FaDurable.end(), std::back_inserter(aMerged));
+  }
   std::int64_t intCursor = intBegin;
-  for (const auto& [intFrom, intTo] : FaOccupied) {
+  for (const auto& [intFrom, intTo] : FlDurableKept ? aMerged : FaOccupied) {
     if (intTo <= intCursor) continue;
     if (intFrom >= intEnd) break;
     if (intFrom > intCursor) {
@@ -594,8 +764,54 @@ bool TZelto::ReplaceObject(PRZelto_CatalogueEntry pExisting, PRZelto_CatalogueEn
   return OwnsEntry(pExisting) && PlaceObject(pCatEntry, pBuffer, pExisting);
 }
 
+// The lowest address that an object in memory or in the card's durable catalogue claims.
+std::int64_t TZelto::LowestClaimed() const {
+  EnsureOccupied();
+  std::int64_t intLowest = std::max<std::int64_t>(WindowLimit(), 0);
+  if (!FaOccupied.empty()) intLowest = std::min(intLowest, FaOccupied.front().first);
+  if (FlDurableKept && !FaDurable.empty()) intLowest = std::min(intLowest, FaDurable.front().first);
+  return intLowest;
+}
+
+// Where a header block and its data of intNeeded bytes go, or -1 when they don't
+// fit. The catalogue with one more entry must still end at or below the lowest
+// object, as well as below the new header block.
+std::int64_t TZelto::FindPlace(std::int64_t intNeeded) {
+  const std::int64_t intCatalogueEnd =
+      kHeaderSize + std::int64_t{kEntrySize} * (static_cast<std::int64_t>(FaZeltoCatalogue.size()) + 1);
+  const std::int64_t intLowest = LowestClaimed();
+  if (intCatalogueEnd > intLowest) return -1;
+  std::int64_t intHeaderAt = -1;
+  if (FrSettings.lReuseDeletedSpace()) {
+    const TRZelto_FreespaceBlock* pBest = nullptr;
+    for (const auto& rBlock : aFreespaceMap()) {
+      if (rBlock.intLength >= intNeeded && (!pBest || rBlock.intLength < pBest->intLength)) pBest = &rBlock;
+    }
+    if (pBest) intHeaderAt = std::int64_t{pBest->intStartAddress} + pBest->intLength - intNeeded;
+  } else if (intNeeded <= intLowest) {
+    intHeaderAt = intLowest - intNeeded;
+  }
+  return intHeaderAt < intCatalogueEnd ? -1 : intHeaderAt;
+}
+
+// Before the first change after a load or flush: what the card's catalogue lists stays claimed.
+void TZelto::KeepDurableSpace() {
+  if (FlDurableKept) return;
+  EnsureOccupied();
+  FaDurable = FaOccupied;
+  FlDurableKept = true;
+}
+
+// Space freed since the last flush becomes free once the catalogue that frees it
+// is durable: flushes when that could make room. True when something was freed.
+bool TZelto::ReleaseFreedSpace() {
+  if (!FlDurableKept || FaDurable == FaOccupied) return false;
+  return FlushMMCDevice(true) && !FlDurableKept;
+}
+
 bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, PRZelto_CatalogueEntry pTarget) {
   if (!pCatEntry || !FlZeltoValidZelto || intCacheSize == 0) return false;
+  if (!CheckWritable()) return false;
   const TRZelto_CatalogueEntry rRequest = *pCatEntry;
   const std::string strName = EntryName(rRequest);
   const std::uint32_t intLength = rRequest.intSizeInBytes;
@@ -607,19 +823,9 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, 
 
   const std::int64_t intRounded = RoundUp(intLength, FintMMCDeviceSectorsize);
   const std::int64_t intNeeded = intRounded + kObjectHeaderSize;
-  std::int64_t intHeaderAt = -1;
-  if (FrSettings.lReuseDeletedSpace()) {
-    const TRZelto_FreespaceBlock* pBest = nullptr;
-    for (const auto& rBlock : aFreespaceMap()) {
-      if (rBlock.intLength >= intNeeded && (!pBest || rBlock.intLength < pBest->intLength)) pBest = &rBlock;
-    }
-    if (pBest) intHeaderAt = std::int64_t{pBest->intStartAddress} + pBest->intLength - intNeeded;
-  } else if (intNeeded <= FrGlobalHeader.intFreePointer) {
-    intHeaderAt = std::int64_t{FrGlobalHeader.intFreePointer} - intNeeded;
-  }
-  const std::int64_t intCatalogueEnd =
-      kHeaderSize + std::int64_t{kEntrySize} * (static_cast<std::int64_t>(FaZeltoCatalogue.size()) + 1);
-  if (intHeaderAt < 0 || intHeaderAt < intCatalogueEnd) return false;
+  std::int64_t intHeaderAt = FindPlace(intNeeded);
+  if (intHeaderAt < 0 && ReleaseFreedSpace()) intHeaderAt = FindPlace(intNeeded);
+  if (intHeaderAt < 0) return false;
 
   TRZelto_CatalogueEntry rFinal = rRequest;
   rFinal.intSizeInBytes = static_cast<std::uint32_t>(intRounded);
@@ -638,6 +844,7 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, 
                              static_cast<std::uint32_t>(aZero.size()));
   }
   if (lWritten) {
+    KeepDurableSpace();
     if (pTarget) {
       FaZeltoCatalogue.erase(std::find(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), pTarget));
       Vacate(*pTarget);
@@ -658,6 +865,7 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, 
 
 bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_CatalogueEntry* pNewCatEntry) {
   if (!OwnsEntry(pCatEntry) || !pNewCatEntry) return true;
+  if (!CheckWritable()) return false;
   const TRZelto_CatalogueEntry rNew = *pNewCatEntry;
   if (FrSettings.lRewriteObjectHeader() && rNew.intMMCAddress >= kObjectHeaderSize) {
     // The header block copy is patched first, so a failed rewrite changes nothing.
@@ -667,6 +875,7 @@ bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_Cata
     rHeader.rCatEntry = rNew;
     if (!WriteRawBytes(&rHeader, intAt, sizeof rHeader)) return false;
   }
+  KeepDurableSpace();
   FaZeltoCatalogue.erase(std::find(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), pCatEntry));
   Vacate(*pCatEntry);
   *pCatEntry = rNew;
@@ -679,6 +888,8 @@ bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_Cata
 
 bool TZelto::DeleteCatEntry(PRZelto_CatalogueEntry pCatEntry) {
   if (!OwnsEntry(pCatEntry)) return false;
+  if (!CheckWritable()) return false;
+  KeepDurableSpace();
   FaZeltoCatalogue.erase(std::find(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), pCatEntry));
   Vacate(*pCatEntry);
   ReleaseEntry(pCatEntry);
@@ -703,6 +914,7 @@ bool TZelto::FormatMMC() {
     FrMessages.Error("Error - There is no card in '" + DriveDisplayName(FstrMMCDevicename) + "' to format.");
     return false;
   }
+  if (!CheckWritable()) return false;
   if (WindowLimit() < static_cast<std::int64_t>(kFormatAreaSize)) {
     FrMessages.Error("Error - The card in '" + DriveDisplayName(FstrMMCDevicename) + "' is too small to format (" +
                      std::to_string(FintMMCDeviceTotalSizeUsable) + " bytes).");
@@ -714,15 +926,28 @@ bool TZelto::FormatMMC() {
   rHeader.intFreePointer = static_cast<std::uint32_t>(WindowLimit());
   bool lWasOpen = false;
   if (!OpenDevice(lWasOpen)) return false;
-  const std::vector<std::uint8_t> aFill(kFormatAreaSize, kFormatFill);
-  bool lResult = WriteRawBytes(aFill.data(), 0, kFormatAreaSize) && WriteRawBytes(&rHeader, 0, sizeof rHeader);
-  if (lResult) {
-    lResult = FlushCache() && SyncDevice();
-    // The formatted bytes are in the cache even when they did not reach the card
-    // yet (they stay dirty), so the store now describes the formatted card.
-    FlZeltoValidZelto = ReadGlobalHeader();
-    ReadCatalogue();
-  }
+  // Whatever is unwritten belongs to the catalogue that the format replaces.
+  intCacheBytesCached = 0;
+  MarkCacheClean();
+  FlCatalogueDirty = false;
+  // The empty header is durable before the fill overwrites the old catalogue, so
+  // a format cut short leaves an empty card, never a half-overwritten catalogue.
+  std::vector<std::uint8_t> aFill(kFormatAreaSize, kFormatFill);
+  std::memcpy(aFill.data(), &rHeader, sizeof rHeader);
+  const std::size_t intSector = FintMMCDeviceSectorsize;
+  auto WritePart = [&](std::size_t intFrom, std::size_t intTo) {
+    std::string strReason;
+    if (!FpDevice->Write(intFrom, aFill.data() + intFrom, intTo - intFrom, strReason)) {
+      ReportDeviceError("write to", strReason);
+      return false;
+    }
+    FlUnsyncedWrites = true;
+    return SyncDevice();
+  };
+  const bool lResult = WritePart(0, intSector) && WritePart(intSector, kFormatAreaSize);
+  // The store now describes what the card holds, formatted or not.
+  FlZeltoValidZelto = ReadGlobalHeader();
+  ReadCatalogue();
   if (!lWasOpen) CloseDevice();
   return lResult;
 }

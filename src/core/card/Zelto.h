@@ -2,10 +2,33 @@
 // TZelto, the card store: the one object through which the program reaches the
 // card. It owns the device, the single sector-cache window, the catalogue entry
 // records (each at a fixed address until removed) and the free-space map.
+//
+// What a change survives. Object data and header blocks go only into space that
+// neither the catalogue in memory nor the catalogue last made durable on the card
+// refers to; space freed by a change is offered again only after the catalogue
+// that frees it has been written and synced. The header and catalogue are written
+// last, after the object data is durable, as one device write of the changed
+// sectors from a full image in memory, then synced. So:
+//  - a process killed at any instant leaves the old catalogue or the new one
+//    (one write call is not split by a kill), and every object either lists;
+//  - a write that fails at any point leaves the old catalogue or the new one,
+//    and the change stays unwritten in memory for a retry;
+//  - a power cut that drops every unsynced write leaves the catalogue of the
+//    last completed flush;
+//  - a write torn inside the catalogue sectors (power lost during that one
+//    write, on a card that does not finish it) can leave some of those sectors
+//    old and some new. No object is overwritten by it, since objects never lie
+//    in the catalogue area, but the catalogue may then list a mix.
+// A format writes the empty header before its fill, so it too leaves either the
+// old card or an empty one.
+//
+// The card is claimed while the store lives: shared for reading, exclusive for
+// writing, so that a second writer is refused instead of losing objects.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "card/BlockDevice.h"
@@ -13,6 +36,20 @@
 #include "card/ZeltoRecords.h"
 #include "settings/Settings.h"
 #include "ui/UserMessages.h"
+
+// What the store found when it opened the card.
+enum class TCardState {
+  NoDrive,           // no drive configured, or the volume could not be opened
+  InUse,             // another program holds the card
+  NoMedium,          // the volume does not answer (a reader without a card)
+  Unreadable,        // reading the header or catalogue failed; the device error was shown
+  NotFormatted,      // no Zelto signature
+  DamagedCatalogue,  // the signature, but a catalogue that says nothing reliable
+  Zelto,             // catalogue loaded; single entries may still be damaged (lCardDamaged)
+};
+
+// How the store claims the card: readers share it, a writer holds it alone.
+enum class TCardAccess { Read, Write };
 
 class TZelto {
  public:
@@ -24,9 +61,11 @@ class TZelto {
   TZelto(const TZelto&) = delete;
   TZelto& operator=(const TZelto&) = delete;
 
-  // Opens the card with a cache of at least intMaxCacheSize bytes. False only when
-  // the volume cannot be opened (or no drive is configured).
-  bool Initialize(std::uint32_t intMaxCacheSize, const std::string& strDrivename);
+  // Opens the card with a cache of at least intMaxCacheSize bytes and claims it
+  // for access. False when the volume cannot be opened, is in use by another
+  // program (both reported), or no drive is configured.
+  bool Initialize(std::uint32_t intMaxCacheSize, const std::string& strDrivename,
+                  TCardAccess access = TCardAccess::Write);
 
   // Copies card bytes into pBuffer through the cache. False when the device failed
   // (already reported) or the range lies outside the card's usable area.
@@ -52,8 +91,27 @@ class TZelto {
   // Properties.
   bool lValidDevice() const { return FlMMCDeviceValid; }
   bool lValidZelto() const { return FlZeltoValidZelto; }
+  TCardState CardState() const { return FCardState; }
   // The card carried the signature but its catalogue could not be loaded.
-  bool lDamagedCatalogue() const { return FlDamagedCatalogue; }
+  bool lDamagedCatalogue() const { return FCardState == TCardState::DamagedCatalogue; }
+  // A read of the header or catalogue failed: nothing is known of the card.
+  bool lUnreadable() const { return FCardState == TCardState::Unreadable; }
+  // The catalogue loaded but some entries are damaged; the store writes nothing.
+  bool lCardDamaged() const { return !FaDamage.empty(); }
+  std::size_t intDamagedEntries() const { return FaDamage.size(); }
+  // Why an entry is damaged ("lies inside the catalogue area", "ends beyond the
+  // usable size of the card", "overlaps \"NAME\""); empty for an intact entry.
+  std::string strEntryDamage(const TRZelto_CatalogueEntry* pCatEntry) const;
+  // The first damage found, as "entry K ("NAME") lies ...", plus how many more.
+  std::string strDamageSummary() const;
+  // How many of the entry's data bytes the card holds: its size, less for a
+  // damaged entry that runs past the usable area.
+  std::uint32_t intReadableBytes(const TRZelto_CatalogueEntry& rEntry) const;
+  // True when the card may be written. Otherwise shows the one message that says
+  // why (damaged card, read-only access, unreadable card) and returns false.
+  bool CheckWritable();
+  // A format is offered: a card that answered and was read (formatted or not), and is not damaged.
+  bool lFormatAllowed() const;
   std::uint32_t intTotalObjects() const { return FrGlobalHeader.intCatalogueEntries; }
   std::int64_t intTotalMMCSizeReal() const { return FintMMCDeviceTotalSizeReal; }
   std::int64_t intTotalMMCSizeUsable() const { return FintMMCDeviceTotalSizeUsable; }
@@ -79,12 +137,19 @@ class TZelto {
   friend class TZeltoTestAccess;  // tests drive the private write path directly
 
   bool PlaceObject(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, PRZelto_CatalogueEntry pTarget);
+  std::int64_t FindPlace(std::int64_t intNeeded);
+  std::int64_t LowestClaimed() const;
+  void KeepDurableSpace();
+  bool ReleaseFreedSpace();
+  bool KnowCardCatalogue(std::size_t intLength);
+  void ForgetCardCatalogue();
+  bool ClaimCard();
+  std::int64_t FindDamage();
   bool OpenDevice(bool& lWasOpen);
   void CloseDevice();
   bool GetDeviceGeometry();
   bool ReadGlobalHeader();
   void ReadCatalogue();
-  bool CatalogueIsSound(std::string& strProblem, std::int64_t& intLowest) const;
   bool FillCache(std::int64_t intAddress);
   bool InCacheWindow(std::int64_t intAddress) const;
   bool InUsableArea(const char* pWhat, std::int64_t intAddress, std::uint32_t intCount);
@@ -119,7 +184,11 @@ class TZelto {
   std::uint32_t FintMMCDeviceSafetyZone = zelto::kSafetyZone;
   bool FlMMCDeviceValid = false;
   bool FlZeltoValidZelto = false;
-  bool FlDamagedCatalogue = false;
+  TCardState FCardState = TCardState::NoDrive;
+  TCardAccess FAccess = TCardAccess::Write;
+  // Damaged entries found on load, with what is wrong with each.
+  std::unordered_map<const TRZelto_CatalogueEntry*, std::string> FaDamage;
+  std::string FstrFirstDamage;  // "entry K ("NAME") ..." of the first damaged entry in card order
   TRZelto_GlobalHeader FrGlobalHeader{};
   bool FlCatalogueDirty = false;
   bool FlUnsyncedWrites = false;  // bytes written to the device but not yet made durable
@@ -145,4 +214,13 @@ class TZelto {
   // and kept in step with the catalogue once built, so a change costs no sort.
   mutable std::vector<std::pair<std::int64_t, std::int64_t>> FaOccupied;
   mutable bool FlOccupiedBuilt = true;
+  // The stretches that the catalogue last made durable on the card refers to,
+  // taken at the first change after a load or flush. Until the next durable
+  // catalogue they stay claimed, so a change never overwrites what the card's
+  // own catalogue still lists.
+  std::vector<std::pair<std::int64_t, std::int64_t>> FaDurable;
+  bool FlDurableKept = false;
+  // The header and catalogue sectors as they are on the card (read at the first
+  // catalogue write, then kept in step); empty while unknown.
+  std::vector<std::uint8_t> FaCardCatalogue;
 };

@@ -133,27 +133,34 @@ TEST(ZeltoCatalogue, LoadKeepsCardOrderAndWriteSortsAndLeavesStaleSlots) {
   EXPECT_EQ("Elite", zelto::EntryName(*z2.aCatalogue().back()));
 }
 
-TEST(ZeltoCatalogue, DamagedCardsAreRefusedAsAWhole) {
+TEST(ZeltoCatalogue, DamagedEntriesLoadMarkedButAnImpossibleCountRefusesTheCard) {
   struct TCase {
     const char* pWhat;
     std::uint32_t intCount;
     std::uint32_t intAddress;
     std::uint32_t intSize;
+    TCardState state;
+    std::size_t intLoaded;
     const char* pMessage;
   };
+  const std::string strLoadedButDamaged =
+      ".\nIntact objects can be read, saved and backed up, but nothing will be written to the card. "
+      "Back up the objects that can still be read.";
   const TCase aCases[] = {
-      {"too many entries", 65536, 0, 0,
-       "Error - The catalogue of the card in 'memcard' is damaged: it announces 65536 entries, more than 65535.\n"
-       "The card was not loaded."},
-      {"entry inside the catalogue", 2, 512 + 512, 512,
-       "Error - The catalogue of the card in 'memcard' is damaged: entry 1 (\"bad\") lies inside the catalogue "
-       "area.\nThe card was not loaded."},
-      {"entry beyond the card", 2, 4 * 1024 * 1024 - 512, 1024,
-       "Error - The catalogue of the card in 'memcard' is damaged: entry 1 (\"bad\") ends beyond the usable size of "
-       "the card.\nThe card was not loaded."},
+      {"too many entries", 65536, 0, 0, TCardState::DamagedCatalogue, 0,
+       "Error - The catalogue of the card in 'memcard' is damaged: it announces 65536 entries, more than 65535, so "
+       "none of its entries can be trusted.\nThe card was not loaded."},
+      {"more entries than the card holds", 65535, 0, 0, TCardState::DamagedCatalogue, 0,
+       "Error - The catalogue of the card in 'memcard' is damaged: it announces 65535 entries, more than the card "
+       "can hold.\nThe card was not loaded."},
+      {"entry inside the catalogue", 2, 512 + 512, 512, TCardState::Zelto, 2,
+       "Warning - The card in 'memcard' is damaged: entry 1 (\"bad\") lies inside the catalogue area"},
+      {"entry beyond the card", 2, 4 * 1024 * 1024 - 512, 1024, TCardState::Zelto, 2,
+       "Warning - The card in 'memcard' is damaged: entry 1 (\"bad\") ends beyond the usable size of the card"},
   };
   for (const auto& c : aCases) {
-    TCardFixture f;
+    SCOPED_TRACE(c.pWhat);
+    TCardFixture f(c.intLoaded ? 4 * 1024 * 1024 : 2 * 1024 * 1024);
     {
       TZelto& z = f.Formatted();
       auto e = MakeEntry(2, 0, "good", 512);
@@ -167,12 +174,14 @@ TEST(ZeltoCatalogue, DamagedCardsAreRefusedAsAWhole) {
     std::memcpy(f.pCard->aVisible.data() + 16, &c.intCount, 4);
     f.rMessages.aShown.clear();
     TZelto& z = f.Open();
-    EXPECT_FALSE(z.lValidZelto()) << c.pWhat;
-    EXPECT_TRUE(z.lDamagedCatalogue()) << c.pWhat;
-    EXPECT_TRUE(z.aCatalogue().empty()) << c.pWhat;
-    EXPECT_EQ(0u, z.intTotalObjects()) << c.pWhat;
-    ASSERT_EQ(1u, f.rMessages.aShown.size()) << c.pWhat;
-    EXPECT_EQ(c.pMessage, f.rMessages.aShown[0].strText);
+    EXPECT_EQ(c.state, z.CardState());
+    EXPECT_EQ(c.state == TCardState::Zelto, z.lValidZelto());
+    EXPECT_EQ(c.state == TCardState::DamagedCatalogue, z.lDamagedCatalogue());
+    EXPECT_EQ(c.intLoaded, z.aCatalogue().size());
+    EXPECT_EQ(c.intLoaded, z.intTotalObjects());
+    ASSERT_EQ(1u, f.rMessages.aShown.size());
+    EXPECT_EQ(c.intLoaded ? c.pMessage + strLoadedButDamaged : std::string(c.pMessage),
+              f.rMessages.aShown[0].strText);
   }
 }
 

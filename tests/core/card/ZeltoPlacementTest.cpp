@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fakes/CardFixture.h"
@@ -166,25 +167,102 @@ TEST(ZeltoPlacement, RefusalsWriteNothing) {
   EXPECT_EQ(before, f.pCard->aVisible);
 }
 
-TEST(ZeltoPlacement, CatalogueMayNotGrowIntoTheLowestObjectEvenWithAFreeHoleAbove) {
-  // A tiny card: the catalogue end would pass the header block of the new object.
-  TCardFixture f(8192 + 512 * 200);
-  TZelto& z = f.Formatted();
-  int intAdded = 0;
-  for (;; ++intAdded) {
-    auto e = MakeEntry(2, 0, "o" + std::to_string(intAdded), 512);
-    const std::vector<std::uint8_t> data(512, 1);
-    if (!z.AddObjectToZelto(&e, data.data(), false)) break;
+// Random-looking bytes that differ per object, so an overwrite shows.
+std::vector<std::uint8_t> Pattern(std::size_t intSize, std::uint32_t intSeed) {
+  std::vector<std::uint8_t> a(intSize);
+  for (std::size_t i = 0; i < intSize; ++i) {
+    intSeed = intSeed * 1103515245u + 12345u;
+    a[i] = static_cast<std::uint8_t>(intSeed >> 16);
   }
-  // Each object needs 1024 bytes; the catalogue grows by 64 per object.
-  const std::int64_t intLowest = z.intFreePointer();
-  EXPECT_GE(intLowest - 1024, 0);
-  EXPECT_LT(intLowest - 1024, 512 + 64 * (intAdded + 1));
-  // Free a hole at the top: with reuse it is used, as long as the catalogue still fits.
-  ASSERT_TRUE(z.DeleteCatEntry(z.aCatalogue().front()));
-  auto e = MakeEntry(2, 0, "again", 512);
-  const std::vector<std::uint8_t> data(512, 1);
-  EXPECT_TRUE(z.AddObjectToZelto(&e, data.data(), false));
+  return a;
+}
+
+TEST(ZeltoPlacement, CatalogueNeverGrowsOverTheLowestObjectWhenAHoleAboveIsReused) {
+  // A hole at the top of a 1 MiB card and one big object whose header block sits
+  // at 1024, right behind the catalogue sectors: the catalogue may grow to 8
+  // entries (512 + 8 * 64 = 1024), never further.
+  TCardFixture f(1024 * 1024);
+  TZelto& z = f.Formatted();
+  const auto a = Pattern(16384, 1), big = Pattern(1021952, 2);
+  auto eA = MakeEntry(2, 0, "A", 16384);
+  ASSERT_TRUE(z.AddObjectToZelto(&eA, a.data(), false));
+  auto eBig = MakeEntry(2, 0, "BIG", static_cast<std::uint32_t>(big.size()));
+  ASSERT_TRUE(z.AddObjectToZelto(&eBig, big.data(), false));
+  ASSERT_EQ(1024u + 512u, eBig.intMMCAddress);
+  ASSERT_TRUE(z.DeleteCatEntry(Find(z, "A")));
+  ASSERT_TRUE(z.FlushMMCDevice(true));
+
+  std::vector<std::string> aAccepted;
+  for (int k = 1; k <= 24; ++k) {
+    auto e = MakeEntry(2, 0, "s" + std::to_string(k), 512);
+    const auto data = Pattern(512, 100 + k);
+    if (z.AddObjectToZelto(&e, data.data(), false)) aAccepted.push_back(zelto::EntryName(e));
+  }
+  EXPECT_EQ(7u, aAccepted.size());
+  ASSERT_TRUE(z.FlushMMCDevice(true));
+
+  TZelto& z2 = f.Open();
+  ASSERT_EQ(TCardState::Zelto, z2.CardState());
+  EXPECT_FALSE(z2.lCardDamaged());
+  EXPECT_EQ(8u, z2.aCatalogue().size());
+  EXPECT_EQ(big, f.pCard->Bytes(1536, big.size()));
+  EXPECT_EQ(1024u, z2.intFreePointer());
+}
+
+TEST(ZeltoPlacement, SpaceFreedInARunIsNotReusedBeforeTheCatalogueThatFreesItIsDurable) {
+  for (const bool lReuse : {true, false}) {
+    SCOPED_TRACE(lReuse ? "reuse" : "no reuse");
+    TCardFixture f(16 * 1024 * 1024, 262144);
+    f.rSettings.lPropertyReuseDeletedSpace = lReuse;
+    TZelto& z = f.Formatted();
+    const auto filler = Pattern(400000, 1), x0 = Pattern(300000, 2), x1 = Pattern(400000, 3), y = Pattern(300000, 4);
+    for (const auto& [strName, pData] : {std::pair{"FILLER", &filler}, {"X", &x0}, {"FILLER2", &filler}}) {
+      auto e = MakeEntry(2, 0, strName, static_cast<std::uint32_t>(pData->size()));
+      ASSERT_TRUE(z.AddObjectToZelto(&e, pData->data(), false));
+    }
+    ASSERT_TRUE(z.FlushMMCDevice(true));
+    const auto rOldX = *Find(z, "X");
+
+    // A run replaces X and adds Y, which would fit X's old place exactly.
+    auto eX = MakeEntry(2, 0, "X", static_cast<std::uint32_t>(x1.size()));
+    ASSERT_TRUE(z.AddObjectToZelto(&eX, x1.data(), true));
+    auto eY = MakeEntry(2, 0, "Y", static_cast<std::uint32_t>(y.size()));
+    ASSERT_TRUE(z.AddObjectToZelto(&eY, y.data(), true));
+    EXPECT_NE(rOldX.intMMCAddress, eY.intMMCAddress);
+
+    // The process dies before its catalogue reaches the card: the old X is whole.
+    TCardFixture killed(0);
+    killed.pCard->aVisible = f.pCard->aVisible;
+    TZelto& zk = killed.Open();
+    ASSERT_EQ(3u, zk.aCatalogue().size());
+    EXPECT_EQ(x0, killed.pCard->Bytes(rOldX.intMMCAddress, x0.size()));
+
+    // Once that catalogue is durable, the old place is free again.
+    ASSERT_TRUE(z.FlushMMCDevice(true));
+    const auto& aMap = z.aFreespaceMap();
+    EXPECT_TRUE(std::any_of(aMap.begin(), aMap.end(), [&](const TRZelto_FreespaceBlock& b) {
+      return b.intStartAddress <= rOldX.intMMCAddress - 512 &&
+             b.intStartAddress + b.intLength >= rOldX.intMMCAddress + rOldX.intSizeInBytes;
+    }));
+  }
+}
+
+TEST(ZeltoPlacement, AFullCardWritesTheCatalogueToReuseSpaceFreedInTheSameRun) {
+  // Replacing the only large object on a card too small for two copies: the
+  // old copy's space is released by writing the catalogue, then reused.
+  TCardFixture f(256 * 1024);
+  TZelto& z = f.Formatted();
+  const auto v1 = Pattern(150000, 1), v2 = Pattern(150000, 2);
+  auto e1 = MakeEntry(3, 1, "disc", static_cast<std::uint32_t>(v1.size()));
+  ASSERT_TRUE(z.AddObjectToZelto(&e1, v1.data(), false));
+  ASSERT_TRUE(z.FlushMMCDevice(true));
+  auto e2 = MakeEntry(3, 1, "disc", static_cast<std::uint32_t>(v2.size()));
+  ASSERT_TRUE(z.DeleteCatEntry(Find(z, "disc")));
+  ASSERT_TRUE(z.AddObjectToZelto(&e2, v2.data(), false));
+  ASSERT_TRUE(z.FlushMMCDevice(true));
+  TZelto& z2 = f.Open();
+  ASSERT_EQ(1u, z2.aCatalogue().size());
+  EXPECT_EQ(v2, f.pCard->Bytes(z2.aCatalogue()[0]->intMMCAddress, v2.size()));
 }
 
 TEST(ZeltoEdits, RenameDeleteAndTheObjectHeaderRewrite) {
@@ -254,9 +332,11 @@ TEST(ZeltoFreeSpace, OverlappingEntriesNeverLeaveOccupiedSpaceFree) {
       EXPECT_TRUE(blk.intStartAddress + blk.intLength <= from || blk.intStartAddress >= to);
     }
   }
-  // And an add never overwrites either object.
-  const auto c = Add(z, "c", 4096);
-  EXPECT_LE(c.intMMCAddress + c.intSizeInBytes, b.intMMCAddress - 512);
+  // And nothing is added to such a card at all.
+  auto c = MakeEntry(2, 0, "c", 4096);
+  const std::vector<std::uint8_t> data(4096, 0x5A);
+  EXPECT_FALSE(z.AddObjectToZelto(&c, data.data(), false));
+  EXPECT_EQ(2u, z.aCatalogue().size());
 }
 
 }  // namespace
