@@ -9,8 +9,11 @@
 // that frees it has been written and synced. The header and catalogue are written
 // last, after the object data is durable, as one device write of the changed
 // sectors from a full image in memory, then synced. So:
-//  - a process killed at any instant leaves the old catalogue or the new one
-//    (one write call is not split by a kill), and every object either lists;
+//  - a process killed at any instant leaves the old catalogue or the new one,
+//    with every object that either lists intact: the catalogue is one write
+//    call, and only a kill arriving while the system copies that call (well
+//    under a millisecond, even for 65,535 entries) could cut it at a page
+//    boundary, with the effect of a torn write below;
 //  - a write that fails at any point leaves the old catalogue or the new one,
 //    and the change stays unwritten in memory for a retry;
 //  - a power cut that drops every unsynced write leaves the catalogue of the
