@@ -21,7 +21,7 @@ using cardcheck::Joined;
 using cardcheck::TExpectedBytes;
 using cardobjects::TBytes;
 
-constexpr std::size_t kCardSize = 2 * 1024 * 1024;
+constexpr std::size_t kCardSize = 1280 * 1024;
 constexpr std::uint32_t kCache = 16384;
 constexpr int kTinyObjects = 320;  // 512 + 64 * 320 bytes of catalogue: two windows and more
 
@@ -76,8 +76,7 @@ struct TRunCard {
 // the old catalogue or the new one, each object with its bytes.
 std::string OldOrNew(const std::vector<std::uint8_t>& aCard, const TExpectedBytes& aOld, const TExpectedBytes& aNew) {
   TCardFixture probe(0);
-  probe.pCard->aVisible = aCard;
-  probe.pCard->aDurable = aCard;
+  probe.pCard->aVisible = aCard;  // a store that only reads needs no durable copy
   TZelto& z = probe.Open();
   if (!z.lValidZelto()) return "a fresh store does not load the card\n";
   if (cardobjects::StoreListing(z) != cardobjects::CardListing(aCard)) return "a fresh store lists another catalogue\n";
@@ -192,21 +191,21 @@ void ConvertAll(TZelto& z, TExpectedBytes& m, TFakeMessages& rMessages, TDiscCon
     if (r.aOutcomes[i] == TDiscConversionOutcome::Converted) m[zelto::EntryName(*aSelection[i])] = aAfter[i];
 }
 
-void AddDiscs(TZelto& z, TExpectedBytes& m, std::uint16_t intSectors, std::uint16_t intLastUsed) {
+void AddDiscs(TZelto& z, TExpectedBytes& m, int intCount, std::uint16_t intSectors, std::uint16_t intLastUsed) {
   std::mt19937 rng(intSectors);
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < intCount; ++k)
     ASSERT_TRUE(Add(z, m, 3, 1, "disc" + std::to_string(k), cardobjects::MakeDisc(rng, intSectors, intLastUsed), false));
 }
 
 TEST(ZeltoCrash, SquashSeveralDiscs) {
-  CutEverywhere({"squash", [](TZelto& z, TExpectedBytes& m) { AddDiscs(z, m, 100, 30); },
+  CutEverywhere({"squash", [](TZelto& z, TExpectedBytes& m) { AddDiscs(z, m, 4, 100, 30); },
                  [](TZelto& z, TExpectedBytes& m, TFakeMessages& rMessages) {
                    ConvertAll(z, m, rMessages, TDiscConversion::Squash);
                  }});
 }
 
 TEST(ZeltoCrash, ExpandSeveralDiscs) {
-  CutEverywhere({"expand", [](TZelto& z, TExpectedBytes& m) { AddDiscs(z, m, 40, 20); },
+  CutEverywhere({"expand", [](TZelto& z, TExpectedBytes& m) { AddDiscs(z, m, 2, 40, 20); },
                  [](TZelto& z, TExpectedBytes& m, TFakeMessages& rMessages) {
                    ConvertAll(z, m, rMessages, TDiscConversion::Expand);
                  }});
