@@ -45,6 +45,21 @@ std::vector<TBytes> TapeSeeds() {
   return {aPlain, aContainer, Concat({UEFHeader(), Chunk(0x0100, aPlain)})};
 }
 
+// card_ops: patches of the header and catalogue, settings, then changes (see CardOpsFuzz.cpp).
+std::vector<TBytes> CardOpsSeeds() {
+  const TBytes aChanges = {7,                             // settings
+                           0, 1, 1, 30, 3, 2, 1, 0,        // add a disc
+                           1, 2, 5, 0, 0x10, 0x20,         // new content for an entry by name
+                           3, 4, 4, 1, 9,                  // rename, into Deleted objects, flush
+                           7, 1, 0, 3, 8, 0, 1, 2,         // squash two, expand two
+                           2, 5, 9, 0, 0x40, 0x01,         // new content for an entry
+                           5, 2, 6, 11, 10, 1, 12, 0};     // delete, purge, reload, settings, format
+  const TBytes aMoved = {1, 2, 1, 0x10, 0x00};                // the second entry moved up by 16 x 256 bytes
+  const TBytes aLong = {1, 1, 0, 1, 0xF0, 0xFF, 0xFF, 0x7F};  // the first entry's size past the card
+  const TBytes aCount = {1, 0, 16, 0, 3, 0xFF, 0xFF, 0, 0};   // the header's entry count
+  return {Concat({{0}, aChanges}), Concat({aMoved, aChanges}), Concat({aLong, aChanges}), Concat({aCount, aChanges})};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +71,7 @@ int main(int argc, char** argv) {
   std::vector<TBytes> aSeeds;
   if (strTarget == "dfs_side") aSeeds = DiscSeeds();
   if (strTarget == "uef") aSeeds = TapeSeeds();
+  if (strTarget == "card_ops") aSeeds = CardOpsSeeds();
   if (strTarget == "uef_gzip") {
     for (const TBytes& a : TapeSeeds()) aSeeds.push_back(Gzip(a));
   }

@@ -60,7 +60,10 @@ inline TCardListing ListCard(const std::vector<std::uint8_t>& aCard) {
     r.strUnreadable = "the card is smaller than its header";
     return r;
   }
-  r.lSigned = std::memcmp(aCard.data(), "ZeltoCat", 8) == 0;
+  // The signature's letters are read without regard to case, as names are compared.
+  r.lSigned = std::equal(aCard.begin(), aCard.begin() + 8, "ZELTOCAT", [](std::uint8_t b, char c) {
+    return (b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b) == c;
+  });
   r.intCount = U32(aCard.data() + 16);
   r.intFreePointer = U32(aCard.data() + 20);
   if (!r.lSigned) {
@@ -122,9 +125,7 @@ using TExpectedBytes = std::map<std::string, std::vector<std::uint8_t>>;
 struct TCheckOptions {
   const TExpectedBytes* pExpected = nullptr;  // when set: exactly these objects, with these bytes
   bool lHeaderCopyExact = false;  // the header block holds the entry as listed (names and kinds rewritten)
-  // For cards made by hand: objects may reach up to here (0: the usable size less the
-  // safety zone), and header blocks of the entries this names are not looked at.
-  std::int64_t intDataLimit = 0;
+  // For cards made by hand: the header blocks of the entries this names are not looked at.
   std::function<bool(const TCardEntry&)> fnIgnoreHeaderBlock;
 };
 
@@ -139,12 +140,11 @@ inline std::vector<std::string> CheckCard(const std::vector<std::uint8_t>& aCard
   std::vector<std::string> aProblems;
   const TCardListing r = ListCard(aCard);
   if (!r.lListed()) return {r.strUnreadable};
-  const std::int64_t intTop = UsableSize(aCard.size()) - kSafety;
-  const std::int64_t intLimit = rOptions.intDataLimit ? rOptions.intDataLimit : intTop;
+  const std::int64_t intLimit = UsableSize(aCard.size()) - kSafety;
   const std::int64_t intCatalogueEnd = kHeader + kEntry * std::int64_t{r.intCount};
   const auto& a = r.aEntries;
 
-  std::int64_t intLowest = intTop;
+  std::int64_t intLowest = intLimit;
   for (std::size_t k = 0; k < a.size(); ++k) {
     const TCardEntry& e = a[k];
     intLowest = std::min(intLowest, e.From());
@@ -188,7 +188,7 @@ inline std::vector<std::string> CheckCard(const std::vector<std::uint8_t>& aCard
     if (it == rOptions.pExpected->end()) {
       aProblems.push_back(Label(k, e) + " is not expected on the card");
     } else if (it->second.size() != e.intSize ||
-               std::memcmp(aCard.data() + e.intAddress, it->second.data(), e.intSize) != 0) {
+               !std::equal(it->second.begin(), it->second.end(), aCard.begin() + e.intAddress)) {
       aProblems.push_back(Label(k, e) + " does not hold its bytes");
     }
   }
