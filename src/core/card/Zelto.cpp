@@ -642,7 +642,6 @@ bool TZelto::FlushMMCDevice(bool lWriteBytes) {
   if (lResult && FlDurableKept) {
     FaDurable.clear();
     FlDurableKept = false;
-    FlFreespaceMapStale = true;
   }
   if (!lWasOpen) CloseDevice();
   return lResult;
@@ -698,30 +697,43 @@ const std::vector<TRZelto_FreespaceBlock>& TZelto::aFreespaceMap() const {
 void TZelto::BuildFreespaceMap() const {
   EnsureOccupied();
   FlFreespaceMapStale = false;
-  FaZeltoFreespaceMap.clear();
+  FreeStretches(FaOccupied, FaZeltoFreespaceMap);
+}
+
+// Free space is the area minus the union of the claimed stretches (sorted by
+// start), so space that any entry claims is never offered, even where damaged
+// entries overlap.
+void TZelto::FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_t>>& aClaimed,
+                           std::vector<TRZelto_FreespaceBlock>& aFree) const {
+  aFree.clear();
   const std::int64_t intBegin =
       RoundUp(kHeaderSize + std::int64_t{kEntrySize} * FaZeltoCatalogue.size(), FintMMCDeviceSectorsize ? FintMMCDeviceSectorsize : 512);
   const std::int64_t intEnd = WindowLimit();
   if (intBegin >= intEnd) return;
-  // Free space is the area minus the union of all claimed stretches, so space
-  // that any entry claims is never offered, even where damaged entries overlap.
-  std::vector<std::pair<std::int64_t, std::int64_t>> aMerged;
-  if (FlDurableKept) {
-    aMerged.reserve(FaOccupied.size() + FaDurable.size());
-    std::merge(FaOccupied.begin(), FaOccupied.end(), FaDurable.begin(), FaDurable.end(), std::back_inserter(aMerged));
-  }
   std::int64_t intCursor = intBegin;
-  for (const auto& [intFrom, intTo] : FlDurableKept ? aMerged : FaOccupied) {
+  for (const auto& [intFrom, intTo] : aClaimed) {
     if (intTo <= intCursor) continue;
     if (intFrom >= intEnd) break;
     if (intFrom > intCursor) {
-      FaZeltoFreespaceMap.push_back({static_cast<std::uint32_t>(intCursor), static_cast<std::uint32_t>(intFrom - intCursor)});
+      aFree.push_back({static_cast<std::uint32_t>(intCursor), static_cast<std::uint32_t>(intFrom - intCursor)});
     }
     intCursor = std::max(intCursor, intTo);
   }
   if (intCursor < intEnd) {
-    FaZeltoFreespaceMap.push_back({static_cast<std::uint32_t>(intCursor), static_cast<std::uint32_t>(intEnd - intCursor)});
+    aFree.push_back({static_cast<std::uint32_t>(intCursor), static_cast<std::uint32_t>(intEnd - intCursor)});
   }
+}
+
+// The free space a new object may take: the map, less what the card's durable
+// catalogue still lists.
+const std::vector<TRZelto_FreespaceBlock>& TZelto::PlacementMap() {
+  if (!FlDurableKept) return aFreespaceMap();
+  EnsureOccupied();
+  std::vector<std::pair<std::int64_t, std::int64_t>> aMerged;
+  aMerged.reserve(FaOccupied.size() + FaDurable.size());
+  std::merge(FaOccupied.begin(), FaOccupied.end(), FaDurable.begin(), FaDurable.end(), std::back_inserter(aMerged));
+  FreeStretches(aMerged, FaPlacementMap);
+  return FaPlacementMap;
 }
 
 std::int64_t TZelto::intTotalUsed() const {
@@ -784,7 +796,7 @@ std::int64_t TZelto::FindPlace(std::int64_t intNeeded) {
   std::int64_t intHeaderAt = -1;
   if (FrSettings.lReuseDeletedSpace()) {
     const TRZelto_FreespaceBlock* pBest = nullptr;
-    for (const auto& rBlock : aFreespaceMap()) {
+    for (const auto& rBlock : PlacementMap()) {
       if (rBlock.intLength >= intNeeded && (!pBest || rBlock.intLength < pBest->intLength)) pBest = &rBlock;
     }
     if (pBest) intHeaderAt = std::int64_t{pBest->intStartAddress} + pBest->intLength - intNeeded;

@@ -122,7 +122,10 @@ class TZelto {
   std::uint16_t intSectorSize() const { return FintMMCDeviceSectorsize; }
   bool lAnyBytesUnwritten() const;
   const std::vector<PRZelto_CatalogueEntry>& aCatalogue() const { return FaZeltoCatalogue; }
-  // Built on first use after a load or change, so loading a large card stays fast.
+  // What the catalogue in memory leaves free. Space freed since the last flush
+  // shows here at once, but new objects go there only once the catalogue that
+  // frees it is durable. Built on first use after a load or change, so loading
+  // a large card stays fast.
   const std::vector<TRZelto_FreespaceBlock>& aFreespaceMap() const;
   std::int64_t intCacheStart() const { return intCacheZeltoStartaddress; }
   std::uint32_t intCachedBytes() const { return intCacheBytesCached; }
@@ -157,6 +160,9 @@ class TZelto {
   bool InCacheWindow(std::int64_t intAddress) const;
   bool InUsableArea(const char* pWhat, std::int64_t intAddress, std::uint32_t intCount);
   void BuildFreespaceMap() const;
+  void FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_t>>& aClaimed,
+                     std::vector<TRZelto_FreespaceBlock>& aFree) const;
+  const std::vector<TRZelto_FreespaceBlock>& PlacementMap();
   void EnsureOccupied() const;
   bool ReadCatalogueEntries(std::uint32_t intCount);
   bool FlushCache();
@@ -223,6 +229,7 @@ class TZelto {
   // own catalogue still lists.
   std::vector<std::pair<std::int64_t, std::int64_t>> FaDurable;
   bool FlDurableKept = false;
+  std::vector<TRZelto_FreespaceBlock> FaPlacementMap;
   // The header and catalogue sectors as they are on the card (read at the first
   // catalogue write, then kept in step); empty while unknown.
   std::vector<std::uint8_t> FaCardCatalogue;
