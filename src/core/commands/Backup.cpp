@@ -8,6 +8,7 @@
 
 #include "add/PCFile.h"
 #include "commands/BackupIndex.h"
+#include "view/DamageText.h"
 
 using namespace zelto;
 
@@ -47,8 +48,10 @@ TImageCopy CopyObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry
                             std::vector<std::uint8_t>& aChunk) {
   TOutputFile file(strPath);
   if (!file.lOpen()) return TImageCopy::NotCreated;
-  for (std::uint32_t intDone = 0; intDone < rEntry.intSizeInBytes;) {
-    const std::uint32_t intCount = std::min(kCopyChunk, rEntry.intSizeInBytes - intDone);
+  // A damaged entry gives what the card holds of it.
+  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
+  for (std::uint32_t intDone = 0; intDone < intReadable;) {
+    const std::uint32_t intCount = std::min(kCopyChunk, intReadable - intDone);
     if (!rZelto.ReadMMC(aChunk.data(), std::int64_t{rEntry.intMMCAddress} + intDone, intCount)) {
       file.Close();
       std::error_code ec;
@@ -101,6 +104,13 @@ std::string zelto::BackupCancelledText(std::size_t intImagesWritten, std::size_t
          std::to_string(intObjectLines) + " objects were written.";
 }
 
+std::string zelto::BackupDamageNote(std::size_t intDamagedImages) {
+  return intDamagedImages == 1
+             ? "1 image comes from a damaged object: it may be incomplete or hold bytes of another object."
+             : std::to_string(intDamagedImages) +
+                   " images come from damaged objects: they may be incomplete or hold bytes of other objects.";
+}
+
 std::string zelto::BackupIncompleteText(std::size_t intImagesMissing, std::size_t intObjectLines) {
   return "Zelto backup incomplete: the images of " + std::to_string(intImagesMissing) + " of " +
          std::to_string(intObjectLines) + " objects could not be written.";
@@ -140,6 +150,7 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
     switch (CopyObjectToFile(rZelto, rEntry, strPath, aChunk)) {
       case TImageCopy::Written:
         ++rReport.intImagesWritten;
+        if (WarnIfSavedDamaged(rZelto, rEntry, rMessages)) ++rReport.intDamagedImages;
         break;
       case TImageCopy::NotCreated:
         rMessages.Error(CouldNotCreateText(strPath));
@@ -157,14 +168,16 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
   rZelto.StopBulktransfer();
   rProgress.Finish();
 
+  const std::string strDamage = rReport.intDamagedImages ? "\n" + BackupDamageNote(rReport.intDamagedImages) : "";
   if (rReport.intImagesWritten == rReport.intObjectLines) {
     rReport.result = TBackupResult::Done;
-    rMessages.Information("Zelto successfully backed up.");
+    rMessages.Information("Zelto successfully backed up." + strDamage);
   } else if (lCancelled && !lWriteFailed && rReport.intImagesWritten == intImageNumber) {
     rReport.result = TBackupResult::Cancelled;
-    rMessages.Information(BackupCancelledText(rReport.intImagesWritten, rReport.intObjectLines));
+    rMessages.Information(BackupCancelledText(rReport.intImagesWritten, rReport.intObjectLines) + strDamage);
   } else {
-    rMessages.Error(BackupIncompleteText(rReport.intObjectLines - rReport.intImagesWritten, rReport.intObjectLines));
+    rMessages.Error(BackupIncompleteText(rReport.intObjectLines - rReport.intImagesWritten, rReport.intObjectLines) +
+                    strDamage);
   }
   return rReport;
 }

@@ -19,12 +19,15 @@ struct TRBackupReport {
   TBackupResult result = TBackupResult::Failed;
   std::size_t intObjectLines = 0;    // objects listed in the index file
   std::size_t intImagesWritten = 0;  // image files written whole
+  std::size_t intDamagedImages = 0;  // of those, images of damaged entries (each warned about)
 };
 
 namespace zelto {
 
 // The information shown when a backup ends by Cancel.
 std::string BackupCancelledText(std::size_t intImagesWritten, std::size_t intObjectLines);
+// The line that the final message of a backup gains when it saved damaged objects.
+std::string BackupDamageNote(std::size_t intDamagedImages);
 // The error shown at the end of a backup that left images out.
 std::string BackupIncompleteText(std::size_t intImagesMissing, std::size_t intObjectLines);
 

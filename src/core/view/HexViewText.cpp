@@ -47,7 +47,9 @@ std::vector<std::string> ShowHexView(const std::vector<std::uint8_t>& aBytes, bo
       aLines.push_back(strHex + " " + strChars);
     }
   }
-  if (intShown == intSizeInBytes) aLines.emplace_back("-EOF-");
+  // A read that gave fewer bytes than the object has (a card that holds only part
+  // of it) did not show its end.
+  if (intShown == intSizeInBytes && (!lReadOK || aBytes.size() >= intShown)) aLines.emplace_back("-EOF-");
   return aLines;
 }
 

@@ -22,8 +22,9 @@ inline constexpr std::uint32_t kHexBytesPerRowMax = 32;
 std::uint32_t HexViewByteCount(std::uint32_t intSizeInBytes, std::uint32_t intHexBytesTotal);
 
 // The lines of the hex view. aBytes holds the bytes read from the object's start
-// (HexViewByteCount of them); lReadOK is false when that read failed, which leaves the
-// rows out. "-EOF-" ends the view when the whole object is shown, whatever the read gave.
+// (HexViewByteCount of them, fewer when the card holds only part of the object); lReadOK
+// is false when that read failed, which leaves the rows out. "-EOF-" ends the view when
+// the whole object is shown, and after a failed read when it would have been.
 std::vector<std::string> ShowHexView(const std::vector<std::uint8_t>& aBytes, bool lReadOK,
                                      std::uint32_t intSizeInBytes, std::uint32_t intHexBytesTotal,
                                      std::uint32_t intHexBytesperrow);
