@@ -31,6 +31,8 @@ void TObjectCommands::actnDeleteObjectsExecute() {
   if (aSelected.empty() || !pAsked) return;
   // The root, the "Deleted objects" group or a deleted object alone: nothing to do.
   if (aSelected.size() == 1 && pAsked->ZeltoObjectType() == zelto::kTypeDeleted) return;
+  // One refusal before the question, not one per object.
+  if (!FrMain.objZelto().CheckWritable()) return;
   const bool lMove = FrMain.objSettings().lUseDeletedObjects();
   if (FrMain.Context().Messages().Show(TMsgKind::Confirmation, TMsgButtons::YesNo,
                                        DeleteQuestion(*pAsked, aSelected.size(), lMove)) != TMsgAnswer::Yes)
@@ -73,6 +75,7 @@ void TObjectCommands::DeleteNodeObjects(TMyTreeNode* pNode) {
 void TObjectCommands::actnRemoveDeletedObjectsExecute() {
   TObjectTree& rTree = *FrMain.treevwObjects;
   TZelto& rZelto = FrMain.objZelto();
+  if (!rZelto.CheckWritable()) return;
   // The nodes go first, so that none points at a freed entry.
   if (TMyTreeNode* pDeletedGroup = rTree.KindGroup(TObjectTree::kDeletedObjects))
     qDeleteAll(pDeletedGroup->takeChildren());

@@ -163,6 +163,7 @@ void TObjectCommands::mnuPopupSaveObjectClick() {
 
 void TObjectCommands::actnFormatMMCExecute() {
   TUserMessages& rMessages = FrMain.Context().Messages();
+  if (!FrMain.objZelto().CheckWritable()) return;
   if (rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNo,
                      "You are about to format the MMC-card.\nThis will destroy ALL contents on the card.\n\n"
                      "Do you really want to format the MMC-card?") != TMsgAnswer::Yes)
@@ -184,7 +185,8 @@ void TObjectCommands::actnExpandDiscExecute() { ConvertSelectedDiscs(TDiscConver
 void TObjectCommands::ConvertSelectedDiscs(TDiscConversion conversion) {
   TObjectTree& rTree = *FrMain.treevwObjects;
   const std::vector<TMyTreeNode*> aSelected = rTree.SelectedNodes();
-  if (aSelected.empty()) return;
+  // One refusal for the whole selection on a card that must not be written.
+  if (aSelected.empty() || !FrMain.objZelto().CheckWritable()) return;
   std::vector<PRZelto_CatalogueEntry> aEntries;
   for (const TMyTreeNode* pNode : aSelected) aEntries.push_back(pNode->Data());
 
@@ -197,9 +199,7 @@ void TObjectCommands::ConvertSelectedDiscs(TDiscConversion conversion) {
   for (std::size_t i = 0; i < aEntries.size(); ++i) {
     if (rRun.aOutcomes[i] != TDiscConversionOutcome::Converted) continue;
     if (TMyTreeNode* pNode = TObjectTree::FindTreeNode(rTree.RootNode(), aEntries[i]))
-      pNode->setIcon(0, rContext.lIconsLoaded ? rContext.imglstObjectIcons.Icon(
-                                                    rContext.imglstObjectIcons.GetCatEntryIconIndex(*aEntries[i]))
-                                              : QIcon());
+      pNode->setIcon(0, rTree.EntryIcon(*aEntries[i]));
   }
   const std::vector<TMyTreeNode*> aNow = rTree.SelectedNodes();
   const PRZelto_CatalogueEntry pFirst = aNow.empty() ? nullptr : aNow.front()->Data();

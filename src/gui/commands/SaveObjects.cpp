@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "card/TextCompare.h"
+#include "view/DamageText.h"
 #include "shell/CoreText.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string NativePath(const QString& strPath) { return QDir::toNativeSeparators
 }  // namespace
 
 bool ObjectIsUEF(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry) {
-  if (rEntry.intSizeInBytes < kUEFSignatureLength) return false;
+  if (rZelto.intReadableBytes(rEntry) < kUEFSignatureLength) return false;
   char aSignature[kUEFSignatureLength] = {};
   if (!rZelto.ReadMMC(aSignature, rEntry.intMMCAddress, kUEFSignatureLength)) return false;
   const std::string_view strText(aSignature, std::find(aSignature, aSignature + kUEFSignatureLength, '\0') - aSignature);
@@ -82,9 +83,11 @@ bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, cons
     rMessages.Error("Could not create file '" + NativePath(strPath) + "'.");
     return false;
   }
-  std::vector<char> aChunk(std::min(kCopyChunk, std::max<std::uint32_t>(rEntry.intSizeInBytes, 1)));
-  for (std::uint32_t intDone = 0; intDone < rEntry.intSizeInBytes;) {
-    const std::uint32_t intCount = std::min(kCopyChunk, rEntry.intSizeInBytes - intDone);
+  // A damaged entry gives what the card holds of it, and a warning once it is saved.
+  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
+  std::vector<char> aChunk(std::min(kCopyChunk, std::max<std::uint32_t>(intReadable, 1)));
+  for (std::uint32_t intDone = 0; intDone < intReadable;) {
+    const std::uint32_t intCount = std::min(kCopyChunk, intReadable - intDone);
     if (!rZelto.ReadMMC(aChunk.data(), std::int64_t{rEntry.intMMCAddress} + intDone, intCount)) {
       file.resize(0);
       file.close();
@@ -103,5 +106,6 @@ bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, cons
     rMessages.Error("Could not write file '" + NativePath(strPath) + "'.");
     return false;
   }
+  zelto::WarnIfSavedDamaged(rZelto, rEntry, rMessages);
   return true;
 }

@@ -18,6 +18,7 @@ TRFileDialogSetup SaveDialogSetup(const TRZelto_CatalogueEntry& rEntry, bool lOb
 QString ProposedFileName(const TRZelto_CatalogueEntry& rEntry);
 
 // Creates (or replaces) the file and writes the object's bytes into it, reporting
-// every failure; a failed card read leaves the file empty.
+// every failure; a failed card read leaves the file empty. A damaged entry gives
+// the bytes the card holds of it, followed by a warning.
 bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const QString& strPath,
                       TUserMessages& rMessages);

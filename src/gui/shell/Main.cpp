@@ -238,8 +238,9 @@ void TfrmMain::UpdateTopbarInfo() {
   grpbxMMCInfo->ShowCacheState(rCache);
   actnReloadDrive->setEnabled(rCache.lReloadEnabled);
 
-  actnFormatMMC->setEnabled(rZelto.lValidDevice());
-  actnRestoreZelto->setEnabled(rZelto.lValidDevice());
+  // A card that was not read, or is damaged, is never offered for formatting or restoring.
+  actnFormatMMC->setEnabled(rZelto.lFormatAllowed());
+  actnRestoreZelto->setEnabled(rZelto.lFormatAllowed());
   actnBackupZelto->setEnabled(rZelto.rGlobalHeader().intCatalogueEntries > 0);
   const TMyTreeNode* pDeletedGroup = treevwObjects->KindGroup(TObjectTree::kDeletedObjects);
   actnRemoveDeletedObjects->setEnabled(treevwObjects->HasAtLeastTwoNodes() && pDeletedGroup &&

@@ -19,6 +19,7 @@
 #include "shell/ExplorerContext.h"
 #include "view/CardInfoText.h"
 #include "view/CatalogueText.h"
+#include "view/DamageText.h"
 #include "view/HexViewText.h"
 #include "view/ObjectInfoText.h"
 #include "view/ObjectTree.h"
@@ -161,6 +162,16 @@ void TObjectDetails::UpdateObjectDetails(const TRZelto_CatalogueEntry* pCatEntry
   } else if (FrTree.CurrentNode() && FrTree.CurrentNode() == FrTree.RootNode()) {
     aLines = ShowCardInfo();
   }
+  // What is wrong with a damaged entry comes first, whatever the view below shows.
+  if (pCatEntry) {
+    const std::vector<std::string> aDamage = zelto::EntryDamageLines(FrContext.Zelto(), *pCatEntry);
+    if (!aDamage.empty()) {
+      QStringList aTop;
+      for (const std::string& strLine : aDamage) aTop.append(FromCoreText(strLine));
+      aTop.append(QString());
+      aLines = aTop + aLines;
+    }
+  }
   // Assembled first and shown at once.
   memoObjectDetails->setPlainText(aLines.join(QLatin1Char('\n')));
 }
@@ -176,9 +187,11 @@ void TObjectDetails::ChooseAmongTabs(QStringList& aLines, const std::function<QS
 
 QStringList TObjectDetails::ShowHexView(const TRZelto_CatalogueEntry& rEntry) {
   const TZeltoExplorerSettings& rSettings = FrContext.objSettings;
-  const std::uint32_t intCount = zelto::HexViewByteCount(rEntry.intSizeInBytes, rSettings.intHexBytesTotal());
+  // A damaged entry shows only what the card holds of it.
+  const std::uint32_t intCount = std::min(zelto::HexViewByteCount(rEntry.intSizeInBytes, rSettings.intHexBytesTotal()),
+                                          FrContext.Zelto().intReadableBytes(rEntry));
   std::vector<std::uint8_t> aBytes(intCount);
-  const bool lRead = FrContext.Zelto().ReadMMC(aBytes.data(), rEntry.intMMCAddress, intCount);
+  const bool lRead = intCount == 0 || FrContext.Zelto().ReadMMC(aBytes.data(), rEntry.intMMCAddress, intCount);
   return Latin1Lines(zelto::ShowHexView(aBytes, lRead, rEntry.intSizeInBytes, rSettings.intHexBytesTotal(),
                                         rSettings.intHexBytesperrow()));
 }
@@ -196,11 +209,12 @@ QStringList TObjectDetails::ShowADFSDiscDetails(const TRZelto_CatalogueEntry& rE
 QStringList TObjectDetails::ShowDFSDiscDetails(const TRZelto_CatalogueEntry& rEntry) {
   TAcornDFSDiscObject objDisc;
   TZelto& rZelto = FrContext.Zelto();
-  // Each side's first 1024 bytes, never past the object's end (a short image reads
-  // as zero-padded); a failed read shows as a side that is not one.
+  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
+  // Each side's first 1024 bytes, never past the object's end or what the card holds
+  // of it (a short image reads as zero-padded); a failed read shows as a side that is not one.
   objDisc.AddObjectSides(rEntry.intSizeInBytes, [&](std::uint32_t intOffset, std::uint8_t* pBuffer) {
-    if (intOffset >= rEntry.intSizeInBytes) return;
-    const std::uint32_t intCount = std::min(TAcornDFSDiscObject::kCatalogueBytes, rEntry.intSizeInBytes - intOffset);
+    if (intOffset >= intReadable) return;
+    const std::uint32_t intCount = std::min(TAcornDFSDiscObject::kCatalogueBytes, intReadable - intOffset);
     if (!rZelto.ReadMMC(pBuffer, std::int64_t{rEntry.intMMCAddress} + intOffset, intCount)) {
       std::memset(pBuffer, 0, TAcornDFSDiscObject::kCatalogueBytes);
     }
@@ -221,8 +235,9 @@ QStringList TObjectDetails::ShowDFSDiscDetails(const TRZelto_CatalogueEntry& rEn
 QStringList TObjectDetails::ShowTapeDetails(const TRZelto_CatalogueEntry& rEntry) {
   AddTab(QStringLiteral("Tape"));
   AddTab(QStringLiteral("[Hexview]"));
-  std::vector<std::uint8_t> aImage(rEntry.intSizeInBytes);
-  FrContext.Zelto().ReadMMC(aImage.data(), rEntry.intMMCAddress, rEntry.intSizeInBytes);
+  std::vector<std::uint8_t> aImage(FrContext.Zelto().intReadableBytes(rEntry));
+  if (!aImage.empty())
+    FrContext.Zelto().ReadMMC(aImage.data(), rEntry.intMMCAddress, static_cast<std::uint32_t>(aImage.size()));
   TUEF objTape;
   objTape.FetchUEF(aImage);  // whatever catalogue the reader found is shown
   aImage = {};

@@ -1,15 +1,19 @@
 #include "view/ObjectTree.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
+#include <algorithm>
 #include <unordered_set>
 
 #include "card/BlockDevice.h"
 #include "shell/CoreText.h"
 #include "shell/ExplorerContext.h"
+#include "view/DamageText.h"
 #include "view/TreeRenameDelegate.h"
 
 namespace {
@@ -69,6 +73,27 @@ QIcon TObjectTree::IconFor(int intIndex) const {
   return FrContext.lIconsLoaded ? FrContext.imglstObjectIcons.Icon(intIndex) : QIcon();
 }
 
+QIcon TObjectTree::EntryIcon(const TRZelto_CatalogueEntry& rEntry) const {
+  // The platform style's warning sign, which needs no icon theme.
+  if (FrContext.HasStore() && FrContext.Zelto().lCardDamaged() && !FrContext.Zelto().strEntryDamage(&rEntry).empty())
+    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+  return IconFor(FrContext.imglstObjectIcons.GetCatEntryIconIndex(rEntry));
+}
+
+QString TObjectTree::RootText(const TZelto& rZelto, const std::string& strDrive) {
+  const QString strDriveShown = FromCoreText(DriveDisplayName(strDrive));
+  switch (rZelto.CardState()) {
+    case TCardState::Unreadable: return strDriveShown + QStringLiteral(" (unreadable)");
+    case TCardState::DamagedCatalogue: return strDriveShown + QStringLiteral(" (damaged Zelto catalogue)");
+    case TCardState::InUse: return strDriveShown + QStringLiteral(" (in use)");
+    default: break;
+  }
+  if (rZelto.lValidZelto()) return strDriveShown + QStringLiteral(" (Zelto)");
+  if (rZelto.lValidDevice()) return strDriveShown + QStringLiteral(" (no Zelto filingsystem)");
+  if (!strDrive.empty()) return strDriveShown + QStringLiteral(" (no MMC present)");
+  return QStringLiteral("(no device defined)");
+}
+
 void TObjectTree::PopulateTreeInfo() {
   clear();
   FpRootNode = nullptr;
@@ -80,12 +105,9 @@ void TObjectTree::PopulateTreeInfo() {
   TProgress& rProgress = FrContext.Progress();
   rProgress.Start("Building tree (" + std::to_string(aCatalogue.size()) + " objects)...", false, true);
 
-  const std::string& strDrive = FrContext.objSettings.strMMCDrive();
-  const QString strDriveShown = FromCoreText(DriveDisplayName(strDrive));
-  TMyTreeNode* pRoot = nullptr;
+  // Built apart from the view and inserted whole: one model update, not one per node.
+  auto* pRoot = new TMyTreeNode(RootText(rZelto, FrContext.objSettings.strMMCDrive()), zelto::kTypeDeleted);
   if (rZelto.lValidZelto()) {
-    // Built apart from the view and inserted whole: one model update, not one per node.
-    pRoot = new TMyTreeNode(strDriveShown + QStringLiteral(" (Zelto)"), zelto::kTypeDeleted);
     const char* aGroupTexts[] = {"Deleted objects", "Filingsystems", "Tools", "Discs/tapes"};
     TMyTreeNode* aGroups[4];
     for (int i = 0; i < 4; ++i) {
@@ -99,12 +121,6 @@ void TObjectTree::PopulateTreeInfo() {
       const PRZelto_CatalogueEntry pEntry = aCatalogue[i];
       if (pEntry->intObjectMaintype <= zelto::kTypeImage) AddObjectToTree(aGroups[pEntry->intObjectMaintype], pEntry);
     }
-  } else if (rZelto.lValidDevice()) {
-    pRoot = new TMyTreeNode(strDriveShown + QStringLiteral(" (no Zelto filingsystem)"), zelto::kTypeDeleted);
-  } else if (!strDrive.empty()) {
-    pRoot = new TMyTreeNode(strDriveShown + QStringLiteral(" (no MMC present)"), zelto::kTypeDeleted);
-  } else {
-    pRoot = new TMyTreeNode(QStringLiteral("(no device defined)"), zelto::kTypeDeleted);
   }
   pRoot->setIcon(0, IconFor(kIconOther));
   addTopLevelItem(pRoot);
@@ -146,7 +162,13 @@ TMyTreeNode* TObjectTree::AddObjectToTree(TMyTreeNode* pKindGroup, PRZelto_Catal
     }
   }
   auto* pNode = new TMyTreeNode(strName, intKind, pCatEntry);
-  pNode->setIcon(0, IconFor(FrContext.imglstObjectIcons.GetCatEntryIconIndex(*pCatEntry)));
+  pNode->setIcon(0, EntryIcon(*pCatEntry));
+  const std::vector<std::string> aDamage = zelto::EntryDamageLines(FrContext.Zelto(), *pCatEntry);
+  if (!aDamage.empty()) {
+    QStringList aTip;
+    for (const std::string& strLine : aDamage) aTip.append(FromCoreText(strLine));
+    pNode->setToolTip(0, aTip.join(QLatin1Char('\n')));
+  }
   pParent->addChild(pNode);
   return pNode;
 }
@@ -348,7 +370,9 @@ void TObjectTree::treevwObjectsEdited(TMyTreeNode* pNode, QString& strText) {
     const std::size_t intShown = static_cast<std::size_t>(pNode->Text().size());
     const std::string strPrefix = strFull.substr(0, strFull.size() > intShown ? strFull.size() - intShown : 0);
     const std::string strNewName = strPrefix + ToLatin1(strText);
-    if (strNewName.size() > zelto::kMaxNameLength) {
+    if (!FrContext.Zelto().CheckWritable()) {
+      strText = pNode->Text();
+    } else if (strNewName.size() > zelto::kMaxNameLength) {
       FrContext.Messages().Error("The name you entered is too long (only " +
                                  std::to_string(zelto::kMaxNameLength - strPrefix.size()) + " characters allowed)");
       strText = pNode->Text();
@@ -416,6 +440,10 @@ void TObjectTree::DropOnto(TMyTreeNode* pTarget) {
       if (pGone.get() == p) return true;
     return false;
   };
+  // One refusal for the whole drop on a card that must not be written.
+  const bool lAnyAccepted =
+      std::any_of(aNoted.begin(), aNoted.end(), [&](const TMyTreeNode* p) { return DropAccepted(p, pTarget); });
+  if (lAnyAccepted && !FrContext.Zelto().CheckWritable()) return;
   for (TMyTreeNode* pNode : aNoted) {
     if (Removed(pNode) || Removed(pTarget)) continue;
     if (!DropAccepted(pNode, pTarget)) continue;

@@ -8,12 +8,14 @@
 #include <QTreeWidget>
 #include <list>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "view/MyTreeNode.h"
 
 class TExplorerContext;
+class TZelto;
 
 class TObjectTree final : public QTreeWidget {
   Q_OBJECT
@@ -48,6 +50,10 @@ class TObjectTree final : public QTreeWidget {
   std::vector<TMyTreeNode*> SelectedNodes() const;
 
   bool lEditingNode() const { return FlEditingNode; }
+  // The icon of an entry's node: its kind's, or a warning sign when it is damaged.
+  QIcon EntryIcon(const TRZelto_CatalogueEntry& rEntry) const;
+  // The root's text: the drive and what the store found there.
+  static QString RootText(const TZelto& rZelto, const std::string& strDrive);
 
   // The drag acceptance rule: may pDragged (D) be dropped on pTarget (T)?
   bool DropAccepted(const TMyTreeNode* pDragged, const TMyTreeNode* pTarget) const;
