@@ -87,35 +87,40 @@ class TDamagedCardTest : public QObject {
       const char* strRoot;
       std::vector<std::string> aMessages;
       bool lFormat;
+      const char* strInfo;  // the first line of the card info
     } aCases[] = {
-        {"sound", [](TMemoryCard&) {}, "memcard (Zelto)", {}, true},
+        {"sound", [](TMemoryCard&) {}, "memcard (Zelto)", {}, true, "Physical size   : 0000400000 bytes"},
         {"unformatted", [](TMemoryCard& c) { c.aVisible.assign(c.aVisible.size(), 0); },
-         "memcard (no Zelto filingsystem)", {}, true},
+         "memcard (no Zelto filingsystem)", {}, true, "Physical size   : 0000400000 bytes"},
         {"unreadable", [](TMemoryCard& c) { c.intFailReadAt = c.intReads + 1; }, "memcard (unreadable)",
-         {"Error - Could not read from device 'memcard'\nInput/output error"}, false},
+         {"Error - Could not read from device 'memcard'\nInput/output error"}, false, "The card could not be read."},
         {"damaged catalogue", [](TMemoryCard& c) { SetU32(c, 16, 70000); }, "memcard (damaged Zelto catalogue)",
          {"Error - The catalogue of the card in 'memcard' is damaged: it announces 70000 entries, more than 65535, so "
           "none of its entries can be trusted.\nThe card was not loaded."},
-         false},
+         false, "Damaged: the catalogue could not be loaded."},
         {"damaged entry", CutShort, "memcard (Zelto)",
          {std::string("Warning - The card in 'memcard' is damaged: ") + kCutSummary +
           ".\nIntact objects can be read, saved and backed up, but nothing will be written to the card. Back up the "
           "objects that can still be read."},
-         false},
+         false, "Damaged: 1 catalogue entry, marked in the tree."},
     };
     for (const auto& c : aCases) {
       TDamagedWindow w(c.fnDamage);
       QVERIFY2(w.TreeView().RootNode()->Text() == QString(c.strRoot), c.strCase);
+      // The whole text also when a long drive name leaves it cut in the tree.
+      QVERIFY2(w.TreeView().RootNode()->toolTip(0) == QString(c.strRoot), c.strCase);
       QVERIFY2(w.MessageTexts() == c.aMessages, c.strCase);
       QVERIFY2(w.Action("actnFormatMMC")->isEnabled() == c.lFormat, c.strCase);
       QVERIFY2(w.Action("actnRestoreZelto")->isEnabled() == c.lFormat, c.strCase);
+      QVERIFY2(w.DetailsText().section(QLatin1Char('\n'), 0, 0) == QString(c.strInfo), c.strCase);
     }
   }
 
   void anUnreadableCardGetsNoFormatAdvice() {
     TDamagedWindow w([](TMemoryCard& c) { c.intFailReadAt = c.intReads + 1; });
-    // The card info holds the sizes only; nothing there or in a message asks for a format.
-    QCOMPARE(w.DetailsText(), QString("Physical size   : 0000400000 bytes\nAvailable size  : 0000400000 bytes"));
+    // The card info says so above the sizes; nothing there or in a message asks for a format.
+    QCOMPARE(w.DetailsText(), QString("The card could not be read.\nNothing will be written to this card.\n\n"
+                                      "Physical size   : 0000400000 bytes\nAvailable size  : 0000400000 bytes"));
     QCOMPARE(w.TreeView().RootNode()->childCount(), 0);
     w.Messages().aShown.clear();
     w.Commands().actnFormatMMCExecute();
@@ -160,7 +165,21 @@ class TDamagedCardTest : public QObject {
         QVERIFY2(pNode->toolTip(0).isEmpty() != lDamaged, c.strCase);
       }
       QVERIFY2(w.Node({"Discs/tapes", "GAMES", "ELITE"})->toolTip(0).isEmpty(), c.strCase);
+      // The groups that hold a damaged object are open; the others stay closed.
+      for (TMyTreeNode* pNode : {pPlain, pX})
+        QVERIFY2(pNode->parent()->isExpanded() == c.aDamaged.contains(pNode->Text()), c.strCase);
+      QVERIFY2(!w.Node({"Discs/tapes"})->isExpanded(), c.strCase);
     }
+  }
+
+  void theCardInfoOfADamagedCardSaysSoFirst() {
+    TDamagedWindow w(CutShort);
+    QCOMPARE(w.TreeView().CurrentNode(), w.TreeView().RootNode());
+    QVERIFY2(w.DetailsText().startsWith("Damaged: 1 catalogue entry, marked in the tree.\n"
+                                        "Nothing will be written to this card.\n\nPhysical size   : "),
+             qPrintable(w.DetailsText()));
+    TDamagedWindow wOverlap(Overlap);
+    QVERIFY(wOverlap.DetailsText().startsWith("Damaged: 2 catalogue entries, marked in the tree.\n"));
   }
 
   void theDetailsSayWhatIsWrongAndShowWhatTheCardHolds() {

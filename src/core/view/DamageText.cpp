@@ -16,6 +16,17 @@ std::vector<std::string> EntryDamageLines(const TZelto& rZelto, const TRZelto_Ca
   return aLines;
 }
 
+std::vector<std::string> CardDamageLines(const TZelto& rZelto) {
+  constexpr char kNothingWritten[] = "Nothing will be written to this card.";
+  if (rZelto.lUnreadable()) return {"The card could not be read.", kNothingWritten};
+  if (rZelto.lDamagedCatalogue()) return {"Damaged: the catalogue could not be loaded.", kNothingWritten};
+  if (!rZelto.lCardDamaged()) return {};
+  const std::size_t intCount = rZelto.intDamagedEntries();
+  return {"Damaged: " + std::to_string(intCount) + (intCount == 1 ? " catalogue entry" : " catalogue entries") +
+              ", marked in the tree.",
+          kNothingWritten};
+}
+
 std::string EntryDamageMark(const TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry) {
   const std::string strWhat = rZelto.strEntryDamage(&rEntry);
   return strWhat.empty() ? std::string() : "  [damaged: " + strWhat + "]";

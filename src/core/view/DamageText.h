@@ -19,6 +19,11 @@ namespace zelto {
 // it; none for an intact entry.
 std::vector<std::string> EntryDamageLines(const TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry);
 
+// The lines at the top of the card info of a card that could not be read, whose
+// catalogue could not be loaded, or with damaged entries (the tree marks them);
+// none otherwise.
+std::vector<std::string> CardDamageLines(const TZelto& rZelto);
+
 // "  [damaged: <what>]", appended to the entry's listing line; empty for an intact entry.
 std::string EntryDamageMark(const TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry);
 

@@ -159,18 +159,18 @@ void TObjectDetails::UpdateObjectDetails(const TRZelto_CatalogueEntry* pCatEntry
   } else if (pCatEntry) {
     aLines.append(QString::fromLatin1(kClickToLoad));
     SetClickToLoad(true);
-  } else if (FrTree.CurrentNode() && FrTree.CurrentNode() == FrTree.RootNode()) {
-    aLines = ShowCardInfo();
   }
-  // What is wrong with a damaged entry comes first, whatever the view below shows.
-  if (pCatEntry) {
-    const std::vector<std::string> aDamage = zelto::EntryDamageLines(FrContext.Zelto(), *pCatEntry);
-    if (!aDamage.empty()) {
-      QStringList aTop;
-      for (const std::string& strLine : aDamage) aTop.append(FromCoreText(strLine));
-      aTop.append(QString());
-      aLines = aTop + aLines;
-    }
+  const bool lRoot = !pCatEntry && FrTree.CurrentNode() && FrTree.CurrentNode() == FrTree.RootNode();
+  if (lRoot) aLines = ShowCardInfo();
+  // What is wrong with a damaged entry, or card, comes first, whatever the view below shows.
+  const std::vector<std::string> aDamage = pCatEntry ? zelto::EntryDamageLines(FrContext.Zelto(), *pCatEntry)
+                                           : lRoot   ? zelto::CardDamageLines(FrContext.Zelto())
+                                                     : std::vector<std::string>();
+  if (!aDamage.empty()) {
+    QStringList aTop;
+    for (const std::string& strLine : aDamage) aTop.append(FromCoreText(strLine));
+    aTop.append(QString());
+    aLines = aTop + aLines;
   }
   // Assembled first and shown at once.
   memoObjectDetails->setPlainText(aLines.join(QLatin1Char('\n')));

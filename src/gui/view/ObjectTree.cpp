@@ -123,9 +123,18 @@ void TObjectTree::PopulateTreeInfo() {
     }
   }
   pRoot->setIcon(0, IconFor(kIconOther));
+  // A long device path can leave the text cut off in a narrow tree.
+  pRoot->setToolTip(0, pRoot->Text());
   addTopLevelItem(pRoot);
   FpRootNode = pRoot;
   expandItem(pRoot);
+  // The damaged objects' warning signs are in sight from the start.
+  if (rZelto.lCardDamaged())
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+      const PRZelto_CatalogueEntry pEntry = static_cast<TMyTreeNode*>(*it)->Data();
+      if (pEntry && !rZelto.strEntryDamage(pEntry).empty())
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) p->setExpanded(true);
+    }
   setCurrentItem(pRoot, 0, QItemSelectionModel::ClearAndSelect);
   rProgress.Finish();
 }
