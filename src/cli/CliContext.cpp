@@ -29,29 +29,36 @@ const TZeltoExplorerSettings& TCliContext::Settings() {
   return *FrSettings;
 }
 
-TZelto* TCliContext::OpenCard(TCardNeed need) {
+TZelto* TCliContext::OpenCard(TCardNeed need, TCardAccess access) {
   const std::string strDrive = Settings().strMMCDrive();
   if (strDrive.empty()) {
     FrMessages.Error("No card drive is configured. Name the card with -d DEVICE.");
     return nullptr;
   }
-  return OpenCardAt(strDrive, need);
+  return OpenCardAt(strDrive, need, access);
 }
 
-TZelto* TCliContext::OpenCardAt(const std::string& strDrive, TCardNeed need) {
+TZelto* TCliContext::OpenCardAt(const std::string& strDrive, TCardNeed need, TCardAccess access) {
   const TZeltoExplorerSettings& rSettings = Settings();
   FpZelto = std::make_unique<TZelto>(rSettings, FrMessages, OpenPlatformBlockDevice);
-  if (!FpZelto->Initialize(rSettings.intMMCCacheSize(), strDrive)) return nullptr;  // the store said why
+  if (!FpZelto->Initialize(rSettings.intMMCCacheSize(), strDrive, access)) return nullptr;  // the store said why
   if (!FpZelto->lValidDevice()) {
     FrMessages.Error("Error - There is no card in '" + DriveDisplayName(strDrive) + "'.");
     return nullptr;
   }
   if (need == TCardNeed::Catalogue && !FpZelto->lValidZelto()) {
-    if (!FpZelto->lDamagedCatalogue())  // a damaged one has been reported by the store
+    // The store has shown the device error or the damage; only a card that was read
+    // and holds no catalogue is one that formatting would prepare.
+    if (FpZelto->lUnreadable())
+      FrMessages.Error("Error - The card in '" + DriveDisplayName(strDrive) + "' could not be read, so nothing was done.");
+    else if (!FpZelto->lDamagedCatalogue())
       FrMessages.Error("Error - The card in '" + DriveDisplayName(strDrive) +
                        "' holds no Zelto catalogue. 'zelto format' prepares it.");
     return nullptr;
   }
+  // A command that writes is refused once, before it starts, on a card that must
+  // not be written (an unformatted card may be formatted or restored).
+  if (access == TCardAccess::Write && !FpZelto->CheckWritable()) return nullptr;
   return FpZelto.get();
 }
 

@@ -38,9 +38,10 @@ class TCliContext {
   const TRCliGlobalOptions& rOptions() const { return FrOptions; }
 
   // Opens the card on the drive in use (or on strDrive). Null when it is not
-  // there or not what the command needs; the user has been told why.
-  TZelto* OpenCard(TCardNeed need);
-  TZelto* OpenCardAt(const std::string& strDrive, TCardNeed need);
+  // there, in use by another program, or not what the command needs; the user
+  // has been told why. Commands that only read claim the card shared.
+  TZelto* OpenCard(TCardNeed need, TCardAccess access);
+  TZelto* OpenCardAt(const std::string& strDrive, TCardNeed need, TCardAccess access);
   // Writes every change to the card and makes it durable. False (reported)
   // when that failed; the unwritten changes are then given up.
   bool FlushCard();

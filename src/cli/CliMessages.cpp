@@ -20,7 +20,9 @@ std::string Lower(std::string str) {
 }  // namespace
 
 TMsgAnswer TCliUserMessages::Show(TMsgKind kind, TMsgButtons buttons, const std::string& strText) {
-  std::cerr << (kind == TMsgKind::Warning ? "Warning: " : "") << strText << "\n";
+  // A warning that names itself ("Warning - ...") is not named twice.
+  const bool lNamed = strText.rfind("Warning", 0) == 0;
+  std::cerr << (kind == TMsgKind::Warning && !lNamed ? "Warning: " : "") << strText << "\n";
   if (buttons == TMsgButtons::OK) return TMsgAnswer::OK;
   return Ask(buttons);
 }

@@ -72,7 +72,7 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
     }
   }
 
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
   TZeltoExplorerSettings rSettings = rContext.Settings();
   if (rArgs.Has("--overwrite")) rSettings.lPropertyImportOverwrite = true;

@@ -30,7 +30,7 @@ std::string LocalDateTimeText() {
 
 int RunBackup(TCliContext& rContext, const TCliArgs& rArgs) {
   const std::string& strIndex = rArgs.aPositional()[0];
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Read);
   if (!pZelto) return kExitFailure;
   TUserMessages& rMessages = rContext.Messages();
   if (pZelto->intTotalObjects() == 0) {

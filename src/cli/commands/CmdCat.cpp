@@ -19,11 +19,12 @@ void PrintLines(const std::vector<std::string>& aLines) {
 // The sides as the details pane reads them from the card, one after the other.
 int ShowDisc(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages& rMessages) {
   TAcornDFSDiscObject objDisc;
+  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
   objDisc.AddObjectSides(rEntry.intSizeInBytes, [&](std::uint32_t intOffset, std::uint8_t* pBuffer) {
-    // Only what lies inside the object is read; the rest of the 1024 bytes stays zero.
-    const std::uint32_t intCount = intOffset < rEntry.intSizeInBytes
-                                       ? std::min(TAcornDFSDiscObject::kCatalogueBytes, rEntry.intSizeInBytes - intOffset)
-                                       : 0;
+    // Only what lies inside the object, and on the card, is read; the rest of the
+    // 1024 bytes stays zero.
+    const std::uint32_t intCount =
+        intOffset < intReadable ? std::min(TAcornDFSDiscObject::kCatalogueBytes, intReadable - intOffset) : 0;
     if (intCount > 0) rZelto.ReadMMC(pBuffer, std::int64_t{rEntry.intMMCAddress} + intOffset, intCount);
   });
   if (objDisc.aDiscSides().empty()) {
@@ -39,8 +40,9 @@ int ShowDisc(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages
 }
 
 int ShowTape(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages& rMessages) {
-  std::vector<std::uint8_t> aImage(rEntry.intSizeInBytes);
-  if (!rZelto.ReadMMC(aImage.data(), rEntry.intMMCAddress, rEntry.intSizeInBytes)) {
+  std::vector<std::uint8_t> aImage(rZelto.intReadableBytes(rEntry));
+  if (!aImage.empty() &&
+      !rZelto.ReadMMC(aImage.data(), rEntry.intMMCAddress, static_cast<std::uint32_t>(aImage.size()))) {
     rMessages.Error("Could not read from Zelto.");
     return kExitFailure;
   }
@@ -54,7 +56,7 @@ int ShowTape(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages
 int RunCat(TCliContext& rContext, const TCliArgs& rArgs) {
   TRTypeFilter rFilter;
   if (!TypeFilterFromArgs(rArgs, "cat", rFilter)) return kExitUsage;
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Read);
   if (!pZelto) return kExitFailure;
   TUserMessages& rMessages = rContext.Messages();
   const PRZelto_CatalogueEntry pEntry = FindSingleObject(*pZelto, rArgs.aPositional()[0], rFilter, rMessages);

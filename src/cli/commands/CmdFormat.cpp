@@ -6,7 +6,7 @@
 namespace {
 
 int RunFormat(TCliContext& rContext, const TCliArgs&) {
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Device);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Device, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
   const TMsgAnswer answer = rContext.Messages().Show(
       TMsgKind::Confirmation, TMsgButtons::YesNo,

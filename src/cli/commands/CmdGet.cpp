@@ -8,17 +8,20 @@
 #include "CliContext.h"
 #include "CliFiles.h"
 #include "CliObjects.h"
+#include "view/DamageText.h"
 
 namespace {
 
 constexpr std::uint32_t kChunk = 1024 * 1024;
 
-// Reads the object piece by piece and hands each piece to fnWrite.
+// Reads the object piece by piece and hands each piece to fnWrite; a damaged entry
+// gives what the card holds of it.
 template <typename TWriter>
 bool CopyObject(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages& rMessages, TWriter fnWrite) {
-  std::vector<std::uint8_t> aBuffer(std::min(kChunk, std::max<std::uint32_t>(rEntry.intSizeInBytes, 1)));
-  for (std::uint32_t intDone = 0; intDone < rEntry.intSizeInBytes;) {
-    const std::uint32_t intCount = std::min(kChunk, rEntry.intSizeInBytes - intDone);
+  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
+  std::vector<std::uint8_t> aBuffer(std::min(kChunk, std::max<std::uint32_t>(intReadable, 1)));
+  for (std::uint32_t intDone = 0; intDone < intReadable;) {
+    const std::uint32_t intCount = std::min(kChunk, intReadable - intDone);
     if (!rZelto.ReadMMC(aBuffer.data(), std::int64_t{rEntry.intMMCAddress} + intDone, intCount)) {
       rMessages.Error("Could not read from Zelto.");
       return false;
@@ -32,7 +35,7 @@ bool CopyObject(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessa
 int RunGet(TCliContext& rContext, const TCliArgs& rArgs) {
   TRTypeFilter rFilter;
   if (!TypeFilterFromArgs(rArgs, "get", rFilter)) return kExitUsage;
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Read);
   if (!pZelto) return kExitFailure;
   TUserMessages& rMessages = rContext.Messages();
   const PRZelto_CatalogueEntry pEntry = FindSingleObject(*pZelto, rArgs.aPositional()[0], rFilter, rMessages);
@@ -45,7 +48,9 @@ int RunGet(TCliContext& rContext, const TCliArgs& rArgs) {
       return static_cast<bool>(std::cout.write(static_cast<const char*>(p), static_cast<std::streamsize>(n)));
     });
     std::cout.flush();
-    return lDone && std::cout ? kExitOK : kExitFailure;
+    if (!lDone || !std::cout) return kExitFailure;
+    zelto::WarnIfSavedDamaged(*pZelto, *pEntry, rMessages);
+    return kExitOK;
   }
   const bool lReplace = rArgs.Has("--force");
   std::error_code ec;
@@ -58,7 +63,9 @@ int RunGet(TCliContext& rContext, const TCliArgs& rArgs) {
   const bool lDone = CopyObject(*pZelto, rEntry, rMessages, [&](const void* p, std::size_t n) {
     return rFile.Write(p, n, rMessages);
   });
-  return lDone && rFile.Commit(rMessages) ? kExitOK : kExitFailure;
+  if (!lDone || !rFile.Commit(rMessages)) return kExitFailure;
+  zelto::WarnIfSavedDamaged(*pZelto, *pEntry, rMessages);
+  return kExitOK;
 }
 
 const TCliCommandRegistration kGet({

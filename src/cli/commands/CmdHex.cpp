@@ -1,5 +1,6 @@
 // zelto hex NAME [--total N] [--row R]: the first bytes of an object as the hex view shows them.
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -37,7 +38,7 @@ int RunHex(TCliContext& rContext, const TCliArgs& rArgs) {
   if (!NumberOption(rArgs, "--total", zelto::kHexBytesTotalMin, zelto::kHexBytesTotalMax, intOptionTotal) ||
       !NumberOption(rArgs, "--row", zelto::kHexBytesPerRowMin, zelto::kHexBytesPerRowMax, intOptionRow))
     return kExitUsage;
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Read);
   if (!pZelto) return kExitFailure;
   intTotal = intOptionTotal ? intOptionTotal : rContext.Settings().intHexBytesTotal();
   intRow = intOptionRow ? intOptionRow : rContext.Settings().intHexBytesperrow();
@@ -45,8 +46,11 @@ int RunHex(TCliContext& rContext, const TCliArgs& rArgs) {
   const PRZelto_CatalogueEntry pEntry = FindSingleObject(*pZelto, rArgs.aPositional()[0], rFilter, rMessages);
   if (!pEntry) return kExitFailure;
 
-  std::vector<std::uint8_t> aBytes(zelto::HexViewByteCount(pEntry->intSizeInBytes, intTotal));
-  const bool lReadOK = pZelto->ReadMMC(aBytes.data(), pEntry->intMMCAddress, static_cast<std::uint32_t>(aBytes.size()));
+  // A damaged entry shows only what the card holds of it.
+  std::vector<std::uint8_t> aBytes(
+      std::min(zelto::HexViewByteCount(pEntry->intSizeInBytes, intTotal), pZelto->intReadableBytes(*pEntry)));
+  const bool lReadOK = aBytes.empty() ||
+                       pZelto->ReadMMC(aBytes.data(), pEntry->intMMCAddress, static_cast<std::uint32_t>(aBytes.size()));
   for (const std::string& strLine : zelto::ShowHexView(aBytes, lReadOK, pEntry->intSizeInBytes, intTotal, intRow))
     std::cout << strLine << "\n";
   std::cout << std::flush;

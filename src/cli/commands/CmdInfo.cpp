@@ -10,15 +10,16 @@ namespace {
 
 int RunInfo(TCliContext& rContext, const TCliArgs& rArgs) {
   if (rArgs.Has("--hex") && rArgs.Has("--dec")) return CliUsageError("info", "--hex and --dec exclude each other");
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Device);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Device, TCardAccess::Read);
   if (!pZelto) return kExitFailure;
   bool lHex = rContext.Settings().lShowNumbersInHex();
   if (rArgs.Has("--hex")) lHex = true;
   if (rArgs.Has("--dec")) lHex = false;
   for (const std::string& strLine : CardInfoLines(*pZelto, lHex, rContext.strThousandsSeparator()))
     std::cout << strLine << "\n";
-  // The sizes of a card with a damaged catalogue are shown, but it is no sound card.
-  return pZelto->lDamagedCatalogue() ? kExitFailure : kExitOK;
+  // The sizes of a card that could not be read or is damaged are shown, but it is no sound card.
+  const bool lSound = !pZelto->lUnreadable() && !pZelto->lDamagedCatalogue() && !pZelto->lCardDamaged();
+  return lSound ? kExitOK : kExitFailure;
 }
 
 const TCliCommandRegistration kInfo({

@@ -5,16 +5,17 @@
 #include "CliCommand.h"
 #include "CliContext.h"
 #include "CliObjects.h"
+#include "view/DamageText.h"
 
 namespace {
 
 int RunLs(TCliContext& rContext, const TCliArgs& rArgs) {
   TRTypeFilter rFilter;
   if (!TypeFilterFromArgs(rArgs, "ls", rFilter)) return kExitUsage;
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Read);
   if (!pZelto) return kExitFailure;
   for (const PRZelto_CatalogueEntry p : pZelto->aCatalogue())
-    if (MatchesType(*p, rFilter)) std::cout << CatalogueLine(*p) << "\n";
+    if (MatchesType(*p, rFilter)) std::cout << CatalogueLine(*p) << zelto::EntryDamageMark(*pZelto, *p) << "\n";
   return kExitOK;
 }
 
@@ -23,7 +24,8 @@ const TCliCommandRegistration kLs({
     .strArguments = "[--type TYPE]",
     .strSummary = "list the catalogue",
     .strDescription = "List every catalogue entry in catalogue order, deleted objects included, one\n"
-                      "line each: main type, subtype, size and card address (hexadecimal), name.\n",
+                      "line each: main type, subtype, size and card address (hexadecimal), name.\n"
+                      "A damaged entry's line ends in \"  [damaged: WHAT]\".\n",
     .aOptions = {TypeOption()},
     .intMinArgs = 0,
     .intMaxArgs = 0,

@@ -55,7 +55,7 @@ int RunMkimage(TCliContext& rContext, const TCliArgs& rArgs) {
   bool lDone = false;
   if (ec) {
     rContext.Messages().Error("Could not create file '" + strFile + "'.\n" + ec.message());
-  } else if (TZelto* pZelto = rContext.OpenCardAt(strFile, TCardNeed::Device)) {
+  } else if (TZelto* pZelto = rContext.OpenCardAt(strFile, TCardNeed::Device, TCardAccess::Write)) {
     lDone = pZelto->FormatMMC() && rContext.FlushCard();
   }
   if (!lDone) {

@@ -30,7 +30,7 @@ int RunMv(TCliContext& rContext, const TCliArgs& rArgs) {
     rMessages.Error("The new name holds control characters.");
     return kExitFailure;
   }
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
   const PRZelto_CatalogueEntry pEntry = FindSingleObject(*pZelto, rArgs.aPositional()[0], rFilter, rMessages);
   if (!pEntry) return kExitFailure;

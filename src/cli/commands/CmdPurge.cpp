@@ -8,7 +8,7 @@
 namespace {
 
 int RunPurge(TCliContext& rContext, const TCliArgs&) {
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
   std::vector<PRZelto_CatalogueEntry> aDeleted;
   for (const PRZelto_CatalogueEntry p : pZelto->aCatalogue())

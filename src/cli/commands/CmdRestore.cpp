@@ -12,7 +12,7 @@ namespace {
 
 int RunRestore(TCliContext& rContext, const TCliArgs& rArgs) {
   // A card without a Zelto catalogue can be restored to: it is formatted first.
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Device);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Device, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
   const TZeltoExplorerSettings& rSettings = rContext.Settings();
   TUserMessages& rMessages = rContext.Messages();

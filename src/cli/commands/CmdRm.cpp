@@ -12,7 +12,7 @@ namespace {
 int RunRm(TCliContext& rContext, const TCliArgs& rArgs) {
   TRTypeFilter rFilter;
   if (!TypeFilterFromArgs(rArgs, "rm", rFilter)) return kExitUsage;
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
   TUserMessages& rMessages = rContext.Messages();
   const bool lPermanent = rArgs.Has("--permanent") || !rContext.Settings().lUseDeletedObjects();

@@ -13,7 +13,7 @@
 namespace {
 
 int RunConversion(TCliContext& rContext, const TCliArgs& rArgs, TDiscConversion conversion) {
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue);
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
   TUserMessages& rMessages = rContext.Messages();
   // Every name is checked before anything changes.
