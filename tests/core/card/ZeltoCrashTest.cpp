@@ -87,35 +87,60 @@ std::string OldOrNew(const std::vector<std::uint8_t>& aCard, const TExpectedByte
   return "as the old catalogue:\n" + Joined(aAsOld) + "as the new catalogue:\n" + Joined(aAsNew);
 }
 
-void CutEverywhere(const TScenario& s) {
-  std::vector<std::uint8_t> aPrepared;
-  TExpectedBytes aOld;
-  Prepare(s, aPrepared, aOld);
-  if (::testing::Test::HasFailure()) return;
-
-  // The clean run: its result, and the device operations that change the card.
-  TExpectedBytes aNew = aOld;
-  std::vector<int> aChanging;
+// A run without faults, and what it did to the card.
+struct TCleanRun {
+  std::vector<std::uint8_t> aPrepared;  // the card before the run
+  TExpectedBytes aOld, aNew;            // its objects before and after
+  std::vector<int> aChanging;           // the device operations that write or sync
+  struct TWrite {
+    int intOp;
+    std::uint64_t intOffset;
+    std::size_t intCount;
+  };
+  std::vector<TWrite> aWrites;
   int intWrites = 0, intSyncs = 0;
-  {
-    TRunCard r(aPrepared);
-    TMemoryCard& card = *r.f.pCard;
-    intWrites = card.intWrites;
-    intSyncs = card.intSyncs;
-    card.fnBeforeChange = [&] { aChanging.push_back(card.intOps + 1); };
-    s.fnChange(*r.f.pZelto, aNew, r.f.rMessages);
-    ASSERT_TRUE(r.f.pZelto->FlushMMCDevice(true));
-    card.fnBeforeChange = nullptr;
-    intWrites = card.intWrites - intWrites;
-    intSyncs = card.intSyncs - intSyncs;
-    const auto aProblems = CheckCard(card.aDurable, cardcheck::Expecting(aNew));
-    ASSERT_TRUE(aProblems.empty()) << Joined(aProblems);
-    ASSERT_EQ(card.aVisible, card.aDurable);
-    ASSERT_NE(aOld, aNew);
-    ASSERT_GT(cardcheck::ListCard(card.aDurable).intCount * 64 + 512, kCache);
-  }
+};
 
-  for (const int intCut : aChanging) {
+void RunClean(const TScenario& s, TCleanRun& c) {
+  Prepare(s, c.aPrepared, c.aOld);
+  if (::testing::Test::HasFailure()) return;
+  c.aNew = c.aOld;
+  TRunCard r(c.aPrepared);
+  TMemoryCard& card = *r.f.pCard;
+  const int intWritesBefore = card.intWrites, intSyncsBefore = card.intSyncs;
+  std::vector<int> aWritesSeen;  // writes done before each of aChanging
+  card.fnBeforeChange = [&] {
+    c.aChanging.push_back(card.intOps + 1);
+    aWritesSeen.push_back(card.intWrites);
+  };
+  s.fnChange(*r.f.pZelto, c.aNew, r.f.rMessages);
+  ASSERT_TRUE(r.f.pZelto->FlushMMCDevice(true));
+  card.fnBeforeChange = nullptr;
+  c.intWrites = card.intWrites - intWritesBefore;
+  c.intSyncs = card.intSyncs - intSyncsBefore;
+  aWritesSeen.push_back(card.intWrites);
+  for (std::size_t i = 0, intLogged = card.aWriteLog.size() - c.intWrites; i < c.aChanging.size(); ++i) {
+    if (aWritesSeen[i + 1] == aWritesSeen[i]) continue;  // a sync
+    const auto [intOffset, intCount] = card.aWriteLog[intLogged++];
+    c.aWrites.push_back({c.aChanging[i], intOffset, intCount});
+  }
+  const auto aProblems = CheckCard(card.aDurable, cardcheck::Expecting(c.aNew));
+  ASSERT_TRUE(aProblems.empty()) << Joined(aProblems);
+  ASSERT_EQ(card.aVisible, card.aDurable);
+  ASSERT_NE(c.aOld, c.aNew);
+  ASSERT_GT(cardcheck::ListCard(card.aDurable).intCount * 64 + 512, kCache);
+}
+
+void CutEverywhere(const TScenario& s) {
+  TCleanRun c;
+  RunClean(s, c);
+  if (::testing::Test::HasFailure()) return;
+  const auto& aPrepared = c.aPrepared;
+  const auto& aOld = c.aOld;
+  const auto& aNew = c.aNew;
+  const int intWrites = c.intWrites, intSyncs = c.intSyncs;
+
+  for (const int intCut : c.aChanging) {
     SCOPED_TRACE(std::string(s.pName) + ", killed before device operation " + std::to_string(intCut));
     TRunCard r(aPrepared);
     r.f.pCard->intKillAt = intCut;
@@ -164,8 +189,8 @@ TBytes Data(std::uint32_t intSeed, std::size_t n) {
   return cardobjects::RandomBytes(rng, n);
 }
 
-TEST(ZeltoCrash, BulkReplaceThenAdd) {
-  CutEverywhere({"bulk replace",
+TScenario BulkReplaceThenAdd() {
+  return {"bulk replace",
                  [](TZelto& z, TExpectedBytes& m) {
                    for (int k = 0; k < 4; ++k) ASSERT_TRUE(Add(z, m, 2, 0, "big" + std::to_string(k), Data(k, 24000), false));
                  },
@@ -175,7 +200,7 @@ TEST(ZeltoCrash, BulkReplaceThenAdd) {
                    for (int k = 0; k < 4; ++k) Add(z, m, 2, 0, "big" + std::to_string(k), Data(10 + k, 20000 + 100 * k), true);
                    for (int k = 0; k < 2; ++k) Add(z, m, 2, 0, "new" + std::to_string(k), Data(20 + k, 9000), false);
                    z.StopBulktransfer();
-                 }});
+                 }};
 }
 
 // Squashing or expanding every disc of the card in one run.
@@ -197,22 +222,22 @@ void AddDiscs(TZelto& z, TExpectedBytes& m, int intCount, std::uint16_t intSecto
     ASSERT_TRUE(Add(z, m, 3, 1, "disc" + std::to_string(k), cardobjects::MakeDisc(rng, intSectors, intLastUsed), false));
 }
 
-TEST(ZeltoCrash, SquashSeveralDiscs) {
-  CutEverywhere({"squash", [](TZelto& z, TExpectedBytes& m) { AddDiscs(z, m, 4, 100, 30); },
-                 [](TZelto& z, TExpectedBytes& m, TFakeMessages& rMessages) {
-                   ConvertAll(z, m, rMessages, TDiscConversion::Squash);
-                 }});
+TScenario SquashSeveralDiscs() {
+  return {"squash", [](TZelto& z, TExpectedBytes& m) { AddDiscs(z, m, 4, 100, 30); },
+          [](TZelto& z, TExpectedBytes& m, TFakeMessages& rMessages) {
+            ConvertAll(z, m, rMessages, TDiscConversion::Squash);
+          }};
 }
 
-TEST(ZeltoCrash, ExpandSeveralDiscs) {
-  CutEverywhere({"expand", [](TZelto& z, TExpectedBytes& m) { AddDiscs(z, m, 2, 40, 20); },
-                 [](TZelto& z, TExpectedBytes& m, TFakeMessages& rMessages) {
-                   ConvertAll(z, m, rMessages, TDiscConversion::Expand);
-                 }});
+TScenario ExpandSeveralDiscs() {
+  return {"expand", [](TZelto& z, TExpectedBytes& m) { AddDiscs(z, m, 2, 40, 20); },
+          [](TZelto& z, TExpectedBytes& m, TFakeMessages& rMessages) {
+            ConvertAll(z, m, rMessages, TDiscConversion::Expand);
+          }};
 }
 
-TEST(ZeltoCrash, RenameAndDeleteBatchThenAdd) {
-  CutEverywhere({"rename and delete",
+TScenario RenameAndDeleteBatchThenAdd() {
+  return {"rename and delete",
                  [](TZelto& z, TExpectedBytes& m) {
                    for (int k = 0; k < 3; ++k) ASSERT_TRUE(Add(z, m, 2, 0, "gone" + std::to_string(k), Data(30 + k, 12000), false));
                  },
@@ -237,7 +262,40 @@ TEST(ZeltoCrash, RenameAndDeleteBatchThenAdd) {
                    }
                    // New objects that fit the freed space.
                    for (int k = 0; k < 2; ++k) Add(z, m, 2, 0, "late" + std::to_string(k), Data(40 + k, 11000), false);
-                 }});
+                 }};
+}
+
+TEST(ZeltoCrash, BulkReplaceThenAdd) { CutEverywhere(BulkReplaceThenAdd()); }
+TEST(ZeltoCrash, SquashSeveralDiscs) { CutEverywhere(SquashSeveralDiscs()); }
+TEST(ZeltoCrash, ExpandSeveralDiscs) { CutEverywhere(ExpandSeveralDiscs()); }
+TEST(ZeltoCrash, RenameAndDeleteBatchThenAdd) { CutEverywhere(RenameAndDeleteBatchThenAdd()); }
+
+// A kill does not wait for a write call to finish: Linux ends the write of a killed
+// process between two pages of the file or device, and the kill campaign
+// (fuzz/kill_campaign.sh) has caught a catalogue cut that way. Every write of the
+// runs is cut at every page boundary it spans. Disabled while the store takes one
+// catalogue write for indivisible; enable it with a store that survives this.
+TEST(ZeltoCrash, DISABLED_KillInsideAWriteLeavesTheOldOrTheNewCatalogue) {
+  for (const TScenario& s : {BulkReplaceThenAdd(), SquashSeveralDiscs(), ExpandSeveralDiscs(), RenameAndDeleteBatchThenAdd()}) {
+    TCleanRun c;
+    RunClean(s, c);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    for (const auto& w : c.aWrites) {
+      for (std::uint64_t intPage = (w.intOffset / 4096 + 1) * 4096; intPage < w.intOffset + w.intCount; intPage += 4096) {
+        SCOPED_TRACE(std::string(s.pName) + ", killed inside the write of " + std::to_string(w.intCount) + " bytes at " +
+                     std::to_string(w.intOffset) + ", after its bytes below " + std::to_string(intPage));
+        TRunCard r(c.aPrepared);
+        r.f.pCard->intKillAt = w.intOp;
+        r.f.pCard->intKillKeeps = static_cast<std::size_t>(intPage - w.intOffset);
+        TExpectedBytes aModel = c.aOld;
+        s.fnChange(*r.f.pZelto, aModel, r.f.rMessages);
+        r.f.pZelto->FlushMMCDevice(true);
+        r.f.pZelto.reset();
+        const std::string strKilled = OldOrNew(r.f.pCard->aVisible, c.aOld, c.aNew);
+        ASSERT_TRUE(strKilled.empty()) << strKilled;
+      }
+    }
+  }
 }
 
 }  // namespace

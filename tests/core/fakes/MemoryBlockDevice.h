@@ -40,6 +40,9 @@ struct TMemoryCard {
   // Kill: from the Nth operation (counting as intFailAnyAt) on, every write and sync
   // fails and changes nothing, as when the process died there; 0 = never.
   int intKillAt = 0;
+  // When the kill lands on a write, the write keeps this many of its first bytes: a
+  // killed process's write to a file or device stops between two pages (4096 bytes).
+  std::size_t intKillKeeps = 0;
   // Called before every write and sync is carried out, to look at the card as a kill
   // or a power cut at that instant would leave it.
   std::function<void()> fnBeforeChange;
@@ -102,6 +105,8 @@ class TMemoryBlockDevice final : public TBlockDevice {
     if (FpCard->fnBeforeChange) FpCard->fnBeforeChange();
     if (FpCard->FailsNow(FpCard->intWrites, FpCard->intFailWriteAt) || FpCard->Killed() ||
         intOffset + intCount > FpCard->aVisible.size()) {
+      if (FpCard->intOps == FpCard->intKillAt && intOffset + intCount <= FpCard->aVisible.size())
+        std::memcpy(FpCard->aVisible.data() + intOffset, pBuffer, std::min(intCount, FpCard->intKillKeeps));
       strReason = "Input/output error";
       return false;
     }
