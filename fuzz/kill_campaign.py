@@ -196,7 +196,9 @@ class Campaign:
             self.counts["failures"] += 1
             saved = os.path.join(self.work, "failure-%d.img" % self.counts["trials"])
             shutil.copyfile(self.image, saved)
-            print("FAILURE after '%s' (%s): image kept in %s" % (
+            with open(saved[:-4] + "-before.img", "wb") as f:
+                f.write(before)
+            print("FAILURE after '%s' (%s): image kept in %s (and the card before it in -before.img)" % (
                 " ".join(args[:6]), "killed" if code is None else "exit %d" % code, saved))
             for line in problems[:10]:
                 print("  " + line)
