@@ -41,15 +41,19 @@ std::string ReadAll(const fs::path& path) {
 
 }  // namespace
 
-TRRun TCliTest::Run(const std::vector<std::string>& aArgs) const {
-  const std::string strOut = (FDir / ".stdout").string();
-  const std::string strErr = (FDir / ".stderr").string();
+TRRun TCliTest::Run(const std::vector<std::string>& aArgs) const { return Finish(Start(aArgs)); }
+
+TCliTest::TRStarted TCliTest::Start(const std::vector<std::string>& aArgs, int fdGate,
+                                    const std::string& strSettings) const {
+  ++FintStarted;
+  const std::string strOut = (FDir / (".stdout" + std::to_string(FintStarted))).string();
+  const std::string strErr = (FDir / (".stderr" + std::to_string(FintStarted))).string();
   std::vector<std::string> aArgv = {ZELTO_BINARY};
   aArgv.insert(aArgv.end(), aArgs.begin(), aArgs.end());
   std::vector<char*> apArgv;
   for (std::string& s : aArgv) apArgv.push_back(s.data());
   apArgv.push_back(nullptr);
-  std::vector<std::string> aEnv = {"ZELTO_SETTINGS_FILE=" + (FDir / "settings.ini").string(),
+  std::vector<std::string> aEnv = {"ZELTO_SETTINGS_FILE=" + (FDir / strSettings).string(),
                                    "HOME=" + FDir.string(), "LC_ALL=C", "PATH=/usr/bin:/bin"};
   std::vector<char*> apEnv;
   for (std::string& s : aEnv) apEnv.push_back(s.data());
@@ -64,16 +68,24 @@ TRRun TCliTest::Run(const std::vector<std::string>& aArgs) const {
     ::dup2(fdIn, 0);
     ::dup2(fdOut, 1);
     ::dup2(fdErr, 2);
+    char chGo = 0;
+    if (fdGate >= 0 && ::read(fdGate, &chGo, 1) != 1) ::_exit(127);
     ::execve(apArgv[0], apArgv.data(), apEnv.data());
     ::_exit(127);
   }
+  return TRStarted{static_cast<int>(pid), strOut, strErr};
+}
+
+TRRun TCliTest::Finish(const TRStarted& rStarted) const {
   TRRun r;
   int intStatus = 0;
-  if (pid > 0 && ::waitpid(pid, &intStatus, 0) == pid && WIFEXITED(intStatus)) r.intExit = WEXITSTATUS(intStatus);
-  r.strOut = ReadAll(strOut);
-  r.strErr = ReadAll(strErr);
-  fs::remove(strOut);
-  fs::remove(strErr);
+  if (rStarted.intPid > 0 && ::waitpid(rStarted.intPid, &intStatus, 0) == rStarted.intPid && WIFEXITED(intStatus)) {
+    r.intExit = WEXITSTATUS(intStatus);
+  }
+  r.strOut = ReadAll(rStarted.strOut);
+  r.strErr = ReadAll(rStarted.strErr);
+  fs::remove(rStarted.strOut);
+  fs::remove(rStarted.strErr);
   return r;
 }
 

@@ -32,6 +32,18 @@ class TCliTest : public ::testing::Test {
 
   // zelto with these arguments, in the test's folder, stdin from /dev/null.
   TRRun Run(const std::vector<std::string>& aArgs) const;
+  // The same, started and left running: with a gate (the read end of a pipe) it
+  // waits for one byte on it before it starts, so that several runs can be let
+  // go together; runs meant to overlap each want a settings file of their own,
+  // since the settings' lock file makes the later one wait. Finish waits for it
+  // and collects what it printed.
+  struct TRStarted {
+    int intPid = -1;
+    std::string strOut, strErr;  // where its output goes
+  };
+  TRStarted Start(const std::vector<std::string>& aArgs, int fdGate = -1,
+                  const std::string& strSettings = "settings.ini") const;
+  TRRun Finish(const TRStarted& rStarted) const;
   // A formatted card image made by "zelto mkimage".
   std::string MakeCard(const std::string& strName = "card.img", const std::string& strSize = "1M") const;
   // Adds objects with the card store (reuse of deleted space on); their data is Pattern(name, size).
@@ -45,4 +57,7 @@ class TCliTest : public ::testing::Test {
   std::filesystem::path Path(const std::string& strName) const { return FDir / strName; }
 
   std::filesystem::path FDir;
+
+ private:
+  mutable int FintStarted = 0;  // names each run's output files
 };
