@@ -212,7 +212,7 @@ TEST_F(CliDamagedCardTest, HexShowsOnlyWhatTheCardHolds) {
   EXPECT_EQ(r.OutLines().back().substr(0, 4), "01E0");
 }
 
-TEST_F(CliDamagedCardTest, ACountAboveWhatACatalogueHoldsIsRefused) {
+TEST_F(CliDamagedCardTest, ACountAboveWhatACatalogueHoldsIsRefusedButMayBeFormatted) {
   SetEntryCount(70000);
   const std::string strDamaged =
       "Error - The catalogue of the card in 'card.img' is damaged: it announces 70000 entries, more than 65535, so "
@@ -226,6 +226,11 @@ TEST_F(CliDamagedCardTest, ACountAboveWhatACatalogueHoldsIsRefused) {
     EXPECT_EQ(r.strErr, strDamaged);
   }
   EXPECT_TRUE(ReadFile("card.img") == aBefore);
+
+  // Nothing on it can be read, so it may be formatted.
+  const TRRun r = Run({"--yes", "format"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_EQ(Run({"ls"}).intExit, 0);
 }
 
 }  // namespace

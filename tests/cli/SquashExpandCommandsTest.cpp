@@ -27,13 +27,14 @@ class SquashExpandCommandsTest : public TCliTest {
 TEST_F(SquashExpandCommandsTest, SquashAndExpandPrintTheNewEntriesAndRewriteTheBytes) {
   const TBytes aSide = DFSSide(800, 204800, 0x12F, "ELITE");
   Put({{3, 1, "ELITE", aSide}, {3, 1, "OTHER", DFSSide(800, 204800, 0x20, "OTHER")}});
-  // ELITE at 0xCC000, OTHER at 0x99E00. Freed space is reused where it fits most tightly:
-  // ELITE's copy goes below both, OTHER's into the top of ELITE's old place.
+  // ELITE at 0xCC000, OTHER at 0x99E00. Space freed within a run is not reused before
+  // the catalogue that frees it is on the card: ELITE's copy goes below both, and
+  // OTHER's below that, not into ELITE's old place.
 
   TRRun r = Run({"squash", "elite", "OTHER"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
   EXPECT_EQ(r.strErr, "");
-  EXPECT_EQ(r.OutLines(), (TLines{" 3  1 00013000 00086C00 ELITE", " 3  1 00002200 000FBE00 OTHER"}));
+  EXPECT_EQ(r.OutLines(), (TLines{" 3  1 00013000 00086C00 ELITE", " 3  1 00002200 00084800 OTHER"}));
   TBytes aSquashed(aSide.begin(), aSide.begin() + 0x13000);
   aSquashed[263] = 0x30;
   aSquashed[262] = static_cast<std::uint8_t>((aSquashed[262] & 0xFC) | 1);
@@ -41,7 +42,7 @@ TEST_F(SquashExpandCommandsTest, SquashAndExpandPrintTheNewEntriesAndRewriteTheB
 
   r = Run({"expand", "ELITE"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(r.OutLines(), TLines{" 3  1 00032000 000C9C00 ELITE"});  // into OTHER's and ELITE's old places
+  EXPECT_EQ(r.OutLines(), TLines{" 3  1 00032000 000CC000 ELITE"});  // back into its old place, an exact fit
   TBytes aExpanded = Resized(aSquashed, 204800);
   aExpanded[263] = 0x20;
   aExpanded[262] = static_cast<std::uint8_t>((aExpanded[262] & 0xFC) | 3);

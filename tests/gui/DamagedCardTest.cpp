@@ -97,7 +97,7 @@ class TDamagedCardTest : public QObject {
         {"damaged catalogue", [](TMemoryCard& c) { SetU32(c, 16, 70000); }, "memcard (damaged Zelto catalogue)",
          {"Error - The catalogue of the card in 'memcard' is damaged: it announces 70000 entries, more than 65535, so "
           "none of its entries can be trusted.\nThe card was not loaded."},
-         false, "Damaged: the catalogue could not be loaded."},
+         true, "Damaged: the catalogue could not be loaded."},
         {"damaged entry", CutShort, "memcard (Zelto)",
          {std::string("Warning - The card in 'memcard' is damaged: ") + kCutSummary +
           ".\nIntact objects can be read, saved and backed up, but nothing will be written to the card. Back up the "

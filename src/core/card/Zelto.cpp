@@ -284,9 +284,6 @@ bool TZelto::CheckWritable() {
     strText = "Error - The card in '" + strDrive + "' was opened for reading only, so nothing was written to it.";
   } else if (FCardState == TCardState::Unreadable) {
     strText = "Error - The card in '" + strDrive + "' could not be read, so nothing was written to it.";
-  } else if (FCardState == TCardState::DamagedCatalogue) {
-    strText = "Error - The catalogue of the card in '" + strDrive +
-              "' is damaged, so nothing was written to it. Back up the objects that can still be read.";
   } else if (lCardDamaged()) {
     strText = "Error - The card in '" + strDrive + "' is damaged: " + strDamageSummary() +
               ".\nNothing was written to it. Back up the objects that can still be read.";
@@ -299,7 +296,8 @@ bool TZelto::CheckWritable() {
 
 bool TZelto::lFormatAllowed() const {
   return FAccess == TCardAccess::Write && intCacheSize != 0 && FlMMCDeviceValid &&
-         (FCardState == TCardState::NotFormatted || (FCardState == TCardState::Zelto && !lCardDamaged()));
+         (FCardState == TCardState::NotFormatted || FCardState == TCardState::DamagedCatalogue ||
+          (FCardState == TCardState::Zelto && !lCardDamaged()));
 }
 
 void TZelto::ReadCatalogue() {

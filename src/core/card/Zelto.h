@@ -6,22 +6,24 @@
 // What a change survives. Object data and header blocks go only into space that
 // neither the catalogue in memory nor the catalogue last made durable on the card
 // refers to; space freed by a change is offered again only after the catalogue
-// that frees it has been written and synced. The header and catalogue are written
-// last, after the object data is durable, as one device write of the changed
-// sectors from a full image in memory, then synced. So:
-//  - a process killed at any instant leaves the old catalogue or the new one,
-//    with every object that either lists intact: the catalogue is one write
-//    call, and only a kill arriving while the system copies that call (well
-//    under a millisecond, even for 65,535 entries) could cut it at a page
-//    boundary, with the effect of a torn write below;
+// that frees it has been written and synced. When only such space would make
+// room, the store writes the catalogue there and then (a run is then saved in
+// two or more sound steps). The header and catalogue are written last, after the
+// object data is durable, as one device write of the changed sectors from a full
+// image in memory, then synced. So:
 //  - a write that fails at any point leaves the old catalogue or the new one,
 //    and the change stays unwritten in memory for a retry;
 //  - a power cut that drops every unsynced write leaves the catalogue of the
 //    last completed flush;
-//  - a write torn inside the catalogue sectors (power lost during that one
-//    write, on a card that does not finish it) can leave some of those sectors
-//    old and some new. No object is overwritten by it, since objects never lie
-//    in the catalogue area, but the catalogue may then list a mix.
+//  - a process killed at any instant outside that one catalogue write leaves the
+//    old catalogue or the new one, with every object either lists intact. A kill
+//    while the system copies that write (at most 4 MiB; a catalogue of up to 56
+//    entries is a single page and can't be cut) may end it at a page boundary,
+//    as a write torn by power loss may end at a sector boundary: the catalogue
+//    can then list a mix of old and new entries. No object's bytes are
+//    overwritten by the cut itself, since objects never lie in the catalogue
+//    area; a mix that lists an object twice loads as damaged, so nothing more is
+//    written, but an object that the mix leaves out counts as free space.
 // A format writes the empty header before its fill, so it too leaves either the
 // old card or an empty one.
 //
@@ -113,7 +115,9 @@ class TZelto {
   // True when the card may be written. Otherwise shows the one message that says
   // why (damaged card, read-only access, unreadable card) and returns false.
   bool CheckWritable();
-  // A format is offered: a card that answered and was read (formatted or not), and is not damaged.
+  // A format is offered: a card that answered and was read, unless single entries
+  // are damaged (their intact objects are to be backed up first). A catalogue that
+  // says nothing reliable can't be backed up, so formatting it stays possible.
   bool lFormatAllowed() const;
   std::uint32_t intTotalObjects() const { return FrGlobalHeader.intCatalogueEntries; }
   std::int64_t intTotalMMCSizeReal() const { return FintMMCDeviceTotalSizeReal; }

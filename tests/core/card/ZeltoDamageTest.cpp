@@ -143,28 +143,26 @@ TEST(ZeltoDamage, ADamagedEntryIsReadableOnlyAsFarAsTheCardHoldsIt) {
   EXPECT_EQ(std::vector<std::uint8_t>(2048, 'a'), aRead);
 }
 
-TEST(ZeltoDamage, ACountAbove65535IsRefusedWhole) {
+TEST(ZeltoDamage, ACountAbove65535IsRefusedWholeButMayBeFormatted) {
   TCardFixture f(kCard);
   Prepare(f);
   const std::uint32_t intCount = 65536;
   std::memcpy(f.pCard->aVisible.data() + 16, &intCount, 4);
-  const auto aBefore = f.pCard->aVisible;
   TZelto& z = f.Open();
   EXPECT_EQ(TCardState::DamagedCatalogue, z.CardState());
   EXPECT_FALSE(z.lValidZelto());
   EXPECT_TRUE(z.aCatalogue().empty());
-  EXPECT_FALSE(z.lFormatAllowed());
   EXPECT_EQ(std::vector<std::string>{"Error - The catalogue of the card in 'memcard' is damaged: it announces 65536 "
                                      "entries, more than 65535, so none of its entries can be trusted.\n"
                                      "The card was not loaded."},
             f.rMessages.Texts());
+  // Nothing can be read from it, so a format is not held back.
+  EXPECT_TRUE(z.lFormatAllowed());
   f.rMessages.aShown.clear();
-  EXPECT_FALSE(z.FormatMMC());
-  EXPECT_EQ(std::vector<std::string>{"Error - The catalogue of the card in 'memcard' is damaged, so nothing was "
-                                     "written to it. Back up the objects that can still be read."},
-            f.rMessages.Texts());
-  f.pZelto.reset();
-  EXPECT_EQ(aBefore, f.pCard->aVisible);
+  EXPECT_TRUE(z.FormatMMC());
+  EXPECT_TRUE(f.rMessages.aShown.empty());
+  EXPECT_EQ(TCardState::Zelto, z.CardState());
+  EXPECT_TRUE(z.aCatalogue().empty());
 }
 
 TEST(ZeltoDamage, AFailedReadLeavesTheCardUnreadableNotUnformatted) {
