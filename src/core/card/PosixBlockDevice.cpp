@@ -113,6 +113,9 @@ TBlockDevice::TLockResult TFileBlockDevice::Lock(bool lExclusive, std::string& s
   }
   while (::flock(intHandle, (lExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
+    // A file system without locks (some network and FUSE ones) has no notion of
+    // sharing; refusing its images would lock the user out of them.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) break;
     const bool lHeld = errno == EWOULDBLOCK;
     strReason = lHeld ? kInUseByProgram : Reason();
     ::close(intHandle);
