@@ -67,7 +67,9 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
                                        TDiscConversion conversion, TProgress& rProgress, TUserMessages& rMessages) {
   TRDiscConversionRun rRun;
   rRun.aOutcomes.assign(aSelection.size(), TDiscConversionOutcome::NotReached);
-  if (aSelection.empty()) return rRun;
+  // A damaged card is refused before any disc is read: a damaged entry's stated
+  // size is no size to allocate.
+  if (aSelection.empty() || !rZelto.CheckWritable()) return rRun;
   const TConversionTexts rTexts = TextsOf(conversion);
 
   rProgress.Start(rTexts.strProgressTitle, true, true);

@@ -327,3 +327,33 @@ TEST(DiscLengthWithoutRounding, DropsOnlyLessThanACardSectorBehindTheLastWholeSi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SquashExpandTest, ADamagedCardIsRefusedBeforeAnyDiscIsRead) {
+  TZelto& z = fix.Formatted();
+  ASSERT_NE(Put(z, 3, 1, "ELITE", DFSSide(800, kFull, 0x12F)), nullptr);
+  ASSERT_TRUE(z.FlushMMCDevice());
+  // The entry now claims almost 4 GB, far past the end of the card.
+  TRZelto_CatalogueEntry e;
+  std::memcpy(&e, fix.pCard->aVisible.data() + 512, 64);
+  e.intSizeInBytes = 0xF0000000u;
+  std::memcpy(fix.pCard->aVisible.data() + 512, &e, 64);
+  const auto aBefore = fix.pCard->aVisible;
+  TZelto& z2 = fix.Open();
+  ASSERT_TRUE(z2.lCardDamaged());
+  fix.rMessages.aShown.clear();
+
+  const TRDiscConversionRun r = Run({z2.aCatalogue()[0]}, TDiscConversion::Expand);
+
+  EXPECT_EQ(r.aOutcomes, std::vector<Outcome>{Outcome::NotReached});
+  EXPECT_EQ(fix.rMessages.Texts(),
+            std::vector<std::string>{"Error - The card in 'memcard' is damaged: entry 0 (\"ELITE\") ends beyond the "
+                                     "usable size of the card.\nNothing was written to it. Back up the objects that "
+                                     "can still be read."});
+  EXPECT_TRUE(progress.aStarts.empty());
+  fix.pZelto.reset();
+  EXPECT_EQ(aBefore, fix.pCard->aVisible);
+}
+
+}  // namespace
