@@ -208,12 +208,11 @@ bool TZelto::ReadGlobalHeader() {
   return lRecognised;
 }
 
-// Marks every damaged entry and yields the lowest header address. An entry is
+// Marks every damaged entry (the marks start empty) and yields the lowest header
+// address. An entry is
 // damaged when its space reaches into the catalogue area, runs past the usable
 // area, or overlaps another entry's space.
 std::int64_t TZelto::FindDamage() {
-  FaDamage.clear();
-  FstrFirstDamage.clear();
   const std::int64_t intCatalogueEnd = kHeaderSize + std::int64_t{kEntrySize} * FintLoadedEntries;
   const std::int64_t intLimit = WindowLimit();
   std::int64_t intLowest = std::max<std::int64_t>(intLimit, 0);
