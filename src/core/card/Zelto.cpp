@@ -209,9 +209,8 @@ bool TZelto::ReadGlobalHeader() {
 }
 
 // Marks every damaged entry (the marks start empty) and yields the lowest header
-// address. An entry is
-// damaged when its space reaches into the catalogue area, runs past the usable
-// area, or overlaps another entry's space.
+// address. An entry is damaged when its space reaches into the catalogue area,
+// runs past the usable area, or overlaps another entry's space.
 std::int64_t TZelto::FindDamage() {
   const std::int64_t intCatalogueEnd = kHeaderSize + std::int64_t{kEntrySize} * FintLoadedEntries;
   const std::int64_t intLimit = WindowLimit();
