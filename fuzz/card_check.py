@@ -7,7 +7,8 @@ The card must carry its signature and a catalogue that fits; no two objects may
 overlap (header block to data end, deleted objects included); the catalogue must
 end at or below the lowest header block and be in order; the free pointer must be
 the lowest header block (or the top of the usable area); every header block must
-be intact. With VERSIONS (name -> list of SHA-256 hex digests of the bytes an
+be intact. A catalogue write that a journal mark says was under way is finished
+first, as the store does on load. With VERSIONS (name -> list of SHA-256 hex digests of the bytes an
 object of that name may hold, whole 512-byte sectors), every listed object must
 be known and hold one of its versions. Prints one line per problem; exit status 1
 when there is any.
@@ -31,8 +32,44 @@ def order_key(main, sub, name):
     return bytes(c - 32 if 97 <= c <= 122 else c for c in key)
 
 
+def fnv(data):
+    h = 14695981039346656037
+    for b in data:
+        h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def finished(card, sector=512):
+    """The card with an interrupted catalogue write finished: the mark (first
+    sector of the safety zone) names a journal of the mark sector's earlier bytes,
+    a checksum per sector of the region as it was, and the region's new bytes."""
+    usable = min(len(card), MAX_USABLE) // 512 * 512
+    at = usable - SAFETY
+    mark = card[at:at + sector]
+    if len(mark) < 48 or mark[:8] != b"ZeltoJnl" or struct.unpack_from("<Q", mark, 40)[0] != fnv(mark[:40]):
+        return card
+    version, j_at, j_len, r_at, r_len, sec, j_sum = struct.unpack_from("<IIIIIIQ", mark, 8)
+    journal = card[j_at:j_at + j_len]
+    if version != 1 or sec != sector or len(journal) != j_len or fnv(journal) != j_sum:
+        return card
+    sums = sector + -(-(r_len // sector * 8) // sector) * sector
+    new = journal[sums:]
+    if len(new) != r_len:
+        return card
+    for k in range(r_len // sector):
+        now = card[r_at + k * sector:r_at + (k + 1) * sector]
+        old_sum = struct.unpack_from("<Q", journal, sector + 8 * k)[0]
+        if fnv(now) != old_sum and now != new[k * sector:(k + 1) * sector]:
+            return card  # the catalogue changed since: the mark is stale
+    card = bytearray(card)
+    card[r_at:r_at + r_len] = new
+    card[at:at + sector] = journal[:sector]
+    return bytes(card)
+
+
 def check(card, versions=None):
     problems = []
+    card = finished(card)
     usable = min(len(card), MAX_USABLE) // 512 * 512
     top = usable - SAFETY
     if len(card) < HEADER or card[:8].upper() != b"ZELTOCAT":

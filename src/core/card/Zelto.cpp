@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "card/CatalogueJournal.h"
 #include "card/HexText.h"
 #include "card/TextCompare.h"
 
@@ -153,8 +154,15 @@ bool TZelto::Initialize(std::uint32_t intMaxCacheSize, const std::string& strDri
   intCacheBytesCached = 0;
   intCacheDirtyStart = intCacheSize;
   intCacheDirtyEnd = 0;
-  FlZeltoValidZelto = ReadGlobalHeader();
-  ReadCatalogue();
+  if (FlMMCDeviceValid && !RecoverCatalogue()) {
+    // The device error has been shown; a catalogue read past an unfinished write could be a mix.
+    FCardState = TCardState::Unreadable;
+    FlZeltoValidZelto = false;
+    std::memset(&FrGlobalHeader, 0, sizeof FrGlobalHeader);
+  } else {
+    FlZeltoValidZelto = ReadGlobalHeader();
+    ReadCatalogue();
+  }
   if (!lWasOpen) CloseDevice();
   if (lCardDamaged()) {
     FrMessages.Warning("Warning - The card in '" + DriveDisplayName(FstrMMCDevicename) + "' is damaged: " +
@@ -364,6 +372,7 @@ bool TZelto::ReadCatalogueEntries(std::uint32_t intCount) {
       ReportDeviceError("read from", strReason);
       return false;
     }
+    ApplyOverlay(FpLoadedBlock.get(), 0, static_cast<std::size_t>(intRead));
     if (static_cast<std::size_t>(intRead) >= intBytes) return true;
   }
   return ReadMMC(FpLoadedEntries, kHeaderSize, static_cast<std::uint32_t>(intBytes - kHeaderSize));
@@ -402,6 +411,7 @@ bool TZelto::FillCache(std::int64_t intAddress) {
       lResult = false;
     } else {
       intCacheBytesCached = static_cast<std::uint32_t>(intRead);
+      ApplyOverlay(pCache.data(), intStart, intCacheBytesCached);
     }
     MarkCacheClean();
   }
@@ -413,7 +423,8 @@ bool TZelto::InCacheWindow(std::int64_t intAddress) const {
   return intAddress >= intCacheZeltoStartaddress && intAddress < intCacheZeltoStartaddress + intCacheBytesCached;
 }
 
-// Nothing at or above the safety zone is ever read or written; such a request is a fault.
+// Objects and the cache never reach the safety zone; such a request is a fault.
+// (The journal's mark sector is written there directly: CatalogueJournal.h.)
 bool TZelto::InUsableArea(const char* pWhat, std::int64_t intAddress, std::uint32_t intCount) {
   if (intAddress >= 0 && intAddress + intCount <= WindowLimit()) return true;
   FrMessages.Error(std::string("Error - ") + pWhat + " outside the usable area of the card (address " +
@@ -567,9 +578,9 @@ void TZelto::ForgetCardCatalogue() {
   FlDurableKept = false;
 }
 
-// The header and catalogue go to the card in one device write of the sectors that
-// changed, from a full image in memory: a kill can't split it, and a failed write
-// leaves the card's catalogue as it was.
+// The header and catalogue go to the card as the sectors that changed, from a full
+// image in memory: one sector in one write, more through the journal, so a cut
+// leaves the card's catalogue as it was or as it is in memory.
 bool TZelto::WriteCatalogue() {
   if (!FlCatalogueDirty) return true;
   EnsureSorted();
@@ -596,23 +607,26 @@ bool TZelto::WriteCatalogue() {
       }
     }
     if (intFirst < intLast) {
-      std::string strReason;
-      lResult = FpDevice->Write(intFirst, aImage.data() + intFirst, intLast - intFirst, strReason);
+      // More than one sector can be cut part-way, so it goes through the journal
+      // when the card has room for one.
+      TRZelto_GlobalHeader rOnCard;
+      std::memcpy(&rOnCard, FaCardCatalogue.data(), sizeof rOnCard);
+      const std::int64_t intJournalAt =
+          intLast - intFirst > intSector
+              ? FindJournalPlace(journal::JournalLength(intLast - intFirst, intSector),
+                                 std::min<std::size_t>(rOnCard.intCatalogueEntries, kMaxCatalogueEntries))
+              : -1;
+      lResult = intJournalAt >= 0 ? WriteJournaled(aImage.data(), intFirst, intLast, intJournalAt)
+                                  : WriteThrough(static_cast<std::int64_t>(intFirst), aImage.data() + intFirst, intLast - intFirst);
       if (lResult) {
         std::memcpy(FaCardCatalogue.data() + intFirst, aImage.data() + intFirst, intLast - intFirst);
-        FlUnsyncedWrites = true;
-        // The cache window keeps showing the card as it is now.
-        const std::int64_t intFrom = std::max<std::int64_t>(intFirst, intCacheZeltoStartaddress);
-        const std::int64_t intTo =
-            std::min<std::int64_t>(intLast, intCacheZeltoStartaddress + std::int64_t{intCacheBytesCached});
-        if (intFrom < intTo) {
-          std::memcpy(pCache.data() + (intFrom - intCacheZeltoStartaddress), aImage.data() + intFrom,
-                      static_cast<std::size_t>(intTo - intFrom));
-        }
       } else {
-        ReportDeviceError("write to", strReason);
         FaCardCatalogue.clear();  // what reached the card is not known now
       }
+    } else if (FlJournalLive) {
+      // The catalogue is on the card, but the mark that named its journal may still be.
+      lResult = WriteMarkSector(FaMarkBefore);
+      FlJournalLive = !lResult;
     }
   }
   if (lResult) FlCatalogueDirty = false;
@@ -701,9 +715,15 @@ void TZelto::BuildFreespaceMap() const {
 // entries overlap.
 void TZelto::FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_t>>& aClaimed,
                            std::vector<TRZelto_FreespaceBlock>& aFree) const {
+  FreeStretches(aClaimed,
+                RoundUp(kHeaderSize + std::int64_t{kEntrySize} * FaZeltoCatalogue.size(),
+                        FintMMCDeviceSectorsize ? FintMMCDeviceSectorsize : 512),
+                aFree);
+}
+
+void TZelto::FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_t>>& aClaimed, std::int64_t intBegin,
+                           std::vector<TRZelto_FreespaceBlock>& aFree) const {
   aFree.clear();
-  const std::int64_t intBegin =
-      RoundUp(kHeaderSize + std::int64_t{kEntrySize} * FaZeltoCatalogue.size(), FintMMCDeviceSectorsize ? FintMMCDeviceSectorsize : 512);
   const std::int64_t intEnd = WindowLimit();
   if (intBegin >= intEnd) return;
   std::int64_t intCursor = intBegin;
@@ -721,13 +741,15 @@ void TZelto::FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_
 }
 
 // The free space a new object may take: the map, less what the card's durable
-// catalogue still lists.
+// catalogue still lists and a journal that the card may still name.
 const std::vector<TRZelto_FreespaceBlock>& TZelto::PlacementMap() {
-  if (!FlDurableKept) return aFreespaceMap();
+  if (!FlDurableKept && !FlJournalLive) return aFreespaceMap();
   EnsureOccupied();
   std::vector<std::pair<std::int64_t, std::int64_t>> aMerged;
-  aMerged.reserve(FaOccupied.size() + FaDurable.size());
-  std::merge(FaOccupied.begin(), FaOccupied.end(), FaDurable.begin(), FaDurable.end(), std::back_inserter(aMerged));
+  aMerged.reserve(FaOccupied.size() + FaDurable.size() + 1);
+  const auto& aDurable = FlDurableKept ? FaDurable : FaOccupied;
+  std::merge(FaOccupied.begin(), FaOccupied.end(), aDurable.begin(), aDurable.end(), std::back_inserter(aMerged));
+  if (FlJournalLive) aMerged.insert(std::upper_bound(aMerged.begin(), aMerged.end(), FaJournalClaim), FaJournalClaim);
   FreeStretches(aMerged, FaPlacementMap);
   return FaPlacementMap;
 }

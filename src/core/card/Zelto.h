@@ -9,21 +9,20 @@
 // that frees it has been written and synced. When only such space would make
 // room, the store writes the catalogue there and then (a run is then saved in
 // two or more sound steps). The header and catalogue are written last, after the
-// object data is durable, as one device write of the changed sectors from a full
-// image in memory, then synced. So:
+// object data is durable: the sectors that changed, from a full image in memory.
+// One sector is written as it is; more go through the catalogue journal
+// (CatalogueJournal.h), which Initialize finishes when a cut interrupted it. So:
 //  - a write that fails at any point leaves the old catalogue or the new one,
 //    and the change stays unwritten in memory for a retry;
-//  - a power cut that drops every unsynced write leaves the catalogue of the
-//    last completed flush;
-//  - a process killed at any instant outside that one catalogue write leaves the
-//    old catalogue or the new one, with every object either lists intact. A kill
-//    while the system copies that write (at most 4 MiB; a catalogue of up to 56
-//    entries is a single page and can't be cut) may end it at a page boundary,
-//    as a write torn by power loss may end at a sector boundary: the catalogue
-//    can then list a mix of old and new entries. No object's bytes are
-//    overwritten by the cut itself, since objects never lie in the catalogue
-//    area; a mix that lists an object twice loads as damaged, so nothing more is
-//    written, but an object that the mix leaves out counts as free space.
+//  - a power cut that drops every unsynced write, or tears a write at a sector
+//    boundary, leaves the old catalogue or the new one;
+//  - a process killed at any instant, even inside a write that the system ends
+//    at a page boundary, leaves the old catalogue or the new one;
+// in each case with every object that it lists intact. The journal needs a free
+// stretch the size of the changed sectors plus a little; on a card with no such
+// stretch the catalogue is written in place in one write, which only a cut
+// inside that write (a kill of a catalogue of more than 56 entries, or power
+// loss) can leave as a mix of old and new entries.
 // A format writes the empty header before its fill, so it too leaves either the
 // old card or an empty one.
 //
@@ -166,6 +165,8 @@ class TZelto {
   void BuildFreespaceMap() const;
   void FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_t>>& aClaimed,
                      std::vector<TRZelto_FreespaceBlock>& aFree) const;
+  void FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_t>>& aClaimed, std::int64_t intBegin,
+                     std::vector<TRZelto_FreespaceBlock>& aFree) const;
   const std::vector<TRZelto_FreespaceBlock>& PlacementMap();
   void EnsureOccupied() const;
   bool ReadCatalogueEntries(std::uint32_t intCount);
@@ -173,6 +174,15 @@ class TZelto {
   bool SyncDevice();
   bool WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer);
   bool WriteCatalogue();
+  // The catalogue journal (ZeltoJournal.cpp).
+  bool RecoverCatalogue();
+  bool WriteJournaled(const std::uint8_t* pImage, std::size_t intFirst, std::size_t intLast, std::int64_t intJournalAt);
+  std::int64_t FindJournalPlace(std::size_t intLength, std::size_t intOldCount);
+  bool WriteMarkSector(const std::vector<std::uint8_t>& aSector);
+  bool WriteThrough(std::int64_t intAddress, const std::uint8_t* pBytes, std::size_t intCount);
+  bool ReadDirect(std::int64_t intAddress, std::uint8_t* pBytes, std::size_t intCount);
+  void ApplyOverlay(std::uint8_t* pBytes, std::int64_t intAddress, std::size_t intCount) const;
+  std::int64_t MarkAddress() const { return WindowLimit(); }
   void EnsureSorted();
   void InsertInOrder(PRZelto_CatalogueEntry pCatEntry);
   void ReleaseEntry(PRZelto_CatalogueEntry pCatEntry);
@@ -237,4 +247,13 @@ class TZelto {
   // The header and catalogue sectors as they are on the card (read at the first
   // catalogue write, then kept in step); empty while unknown.
   std::vector<std::uint8_t> FaCardCatalogue;
+  // A journal whose mark may be live on the card: its space stays claimed, and
+  // the mark sector's earlier bytes go back there once the catalogue is written.
+  bool FlJournalLive = false;
+  std::pair<std::int64_t, std::int64_t> FaJournalClaim{0, 0};
+  std::vector<std::uint8_t> FaMarkBefore;
+  // Reading only, a journal that the card has not finished copying is shown
+  // over the bytes read from the card.
+  std::int64_t FintOverlayAt = 0;
+  std::vector<std::uint8_t> FaOverlay;
 };

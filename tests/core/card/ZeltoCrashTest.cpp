@@ -72,17 +72,27 @@ struct TRunCard {
   TCardFixture f;
 };
 
-// Empty when a fresh store loads the card with what it lists and the card holds
-// the old catalogue or the new one, each object with its bytes.
+// Empty when a fresh store loads the card with the old catalogue or the new one,
+// each object with its bytes. The store finishes a catalogue write that the cut
+// interrupted, so the card is checked as the store leaves it; a store that only
+// reads must list the same without writing.
 std::string OldOrNew(const std::vector<std::uint8_t>& aCard, const TExpectedBytes& aOld, const TExpectedBytes& aNew) {
+  TCardFixture reader(0);
+  reader.pCard->aVisible = aCard;
+  TZelto& r = reader.Open(TCardAccess::Read);
+  if (reader.pCard->aVisible != aCard) return "a store that only reads changed the card\n";
+  const auto aRead = cardobjects::StoreListing(r);
   TCardFixture probe(0);
-  probe.pCard->aVisible = aCard;  // a store that only reads needs no durable copy
+  probe.pCard->aVisible = aCard;
+  probe.pCard->aDurable = aCard;
   TZelto& z = probe.Open();
+  const std::vector<std::uint8_t>& aLoaded = probe.pCard->aDurable;
   if (!z.lValidZelto()) return "a fresh store does not load the card\n";
-  if (cardobjects::StoreListing(z) != cardobjects::CardListing(aCard)) return "a fresh store lists another catalogue\n";
-  const auto aAsOld = CheckCard(aCard, cardcheck::Expecting(aOld));
+  if (cardobjects::StoreListing(z) != cardobjects::CardListing(aLoaded)) return "a fresh store lists another catalogue\n";
+  if (aRead != cardobjects::StoreListing(z)) return "a store that only reads lists another catalogue\n";
+  const auto aAsOld = CheckCard(aLoaded, cardcheck::Expecting(aOld));
   if (aAsOld.empty()) return "";
-  const auto aAsNew = CheckCard(aCard, cardcheck::Expecting(aNew));
+  const auto aAsNew = CheckCard(aLoaded, cardcheck::Expecting(aNew));
   if (aAsNew.empty()) return "";
   return "as the old catalogue:\n" + Joined(aAsOld) + "as the new catalogue:\n" + Joined(aAsNew);
 }
@@ -273,9 +283,8 @@ TEST(ZeltoCrash, RenameAndDeleteBatchThenAdd) { CutEverywhere(RenameAndDeleteBat
 // A kill does not wait for a write call to finish: Linux ends the write of a killed
 // process between two pages of the file or device, and the kill campaign
 // (fuzz/kill_campaign.sh) has caught a catalogue cut that way. Every write of the
-// runs is cut at every page boundary it spans. Disabled while the store takes one
-// catalogue write for indivisible; enable it with a store that survives this.
-TEST(ZeltoCrash, DISABLED_KillInsideAWriteLeavesTheOldOrTheNewCatalogue) {
+// runs is cut at every page boundary it spans.
+TEST(ZeltoCrash, KillInsideAWriteLeavesTheOldOrTheNewCatalogue) {
   for (const TScenario& s : {BulkReplaceThenAdd(), SquashSeveralDiscs(), ExpandSeveralDiscs(), RenameAndDeleteBatchThenAdd()}) {
     TCleanRun c;
     RunClean(s, c);

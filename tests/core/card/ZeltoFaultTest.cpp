@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -14,6 +15,11 @@ std::vector<std::string> Names(const TZelto& z) {
   std::vector<std::string> a;
   for (auto p : z.aCatalogue()) a.push_back(std::to_string(p->intObjectMaintype) + ":" + zelto::EntryName(*p));
   return a;
+}
+
+std::vector<std::uint8_t> WithoutFreeSpace(const TZelto& z, std::vector<std::uint8_t> aCard) {
+  for (const auto& r : z.aFreespaceMap()) std::fill_n(aCard.begin() + r.intStartAddress, r.intLength, 0);
+  return aCard;
 }
 
 struct TScenario {
@@ -78,7 +84,8 @@ void RunEveryFailure(const TScenario& s) {
       f.pZelto.reset();
       TZelto& z2 = f.Open();
       EXPECT_EQ(aNew, Names(z2));
-      EXPECT_EQ(aNewCard, f.pCard->aDurable);
+      // Byte for byte, except free space: a retry may stage the catalogue elsewhere.
+      EXPECT_EQ(WithoutFreeSpace(z2, aNewCard), WithoutFreeSpace(z2, f.pCard->aDurable));
     } else {
       f.pCard->intFailAnyAt = 0;
       EXPECT_EQ(aOld, Names(z));

@@ -16,10 +16,10 @@ struct TCardFixture {
   }
 
   // A fresh store on the card, as a reload does.
-  TZelto& Open() {
+  TZelto& Open(TCardAccess access = TCardAccess::Write) {
     pZelto.reset();
     pZelto = std::make_unique<TZelto>(rSettings, rMessages, MemoryDeviceFactory(pCard));
-    pZelto->Initialize(intCacheSize, "memcard");
+    pZelto->Initialize(intCacheSize, "memcard", access);
     return *pZelto;
   }
   TZelto& Formatted() {

@@ -1,0 +1,165 @@
+// The catalogue journal: a catalogue write of several sectors is staged, named by
+// a mark in the safety zone, then copied in place. A store that opens a card with
+// a live mark finishes the copy, unless the catalogue has changed since.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "card/CatalogueJournal.h"
+#include "fakes/CardFixture.h"
+#include "fakes/CardObjects.h"
+
+namespace {
+
+using cardobjects::TBytes;
+
+constexpr std::size_t kCardSize = 1024 * 1024;
+constexpr std::uint8_t kUntouched = 0xAB;  // what the card held before it was formatted
+constexpr std::size_t kMarkAt = kCardSize - 8192;
+
+// A card (formatted over kUntouched bytes) holding 60 small tools, flushed: its
+// catalogue spans eight sectors.
+std::vector<std::uint8_t> CardWithSixtyTools() {
+  TCardFixture f(0);
+  f.pCard = std::make_shared<TMemoryCard>(kCardSize, kUntouched);
+  TZelto& z = f.Formatted();
+  std::mt19937 rng(3);
+  for (int k = 0; k < 60; ++k) {
+    const TBytes a = cardobjects::RandomBytes(rng, 700);
+    auto e = MakeEntry(2, 0, "tool" + std::to_string(100 + k), static_cast<std::uint32_t>(a.size()));
+    EXPECT_TRUE(z.AddObjectToZelto(&e, a.data(), false));
+  }
+  EXPECT_TRUE(z.FlushMMCDevice(true));
+  f.pZelto.reset();
+  return f.pCard->aDurable;
+}
+
+// Renames the first tool so that it sorts last: every catalogue sector changes.
+void RenameFirstToLast(TZelto& z) {
+  TRZelto_CatalogueEntry r = *z.aCatalogue().front();
+  zelto::SetEntryName(r, "zzz");
+  ASSERT_TRUE(z.UpdateCatEntry(z.aCatalogue().front(), &r));
+}
+
+bool HoldsMark(const std::vector<std::uint8_t>& aCard) {
+  return std::memcmp(aCard.data() + kMarkAt, "ZeltoJnl", 8) == 0;
+}
+
+TEST(ZeltoJournal, ACompletedWriteLeavesTheSafetyZoneAsItWas) {
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = CardWithSixtyTools();
+  std::vector<std::uint8_t> aMarkSeen;
+  f.pCard->fnBeforeChange = [&] {
+    if (HoldsMark(f.pCard->aVisible)) aMarkSeen = f.pCard->aVisible;
+  };
+  RenameFirstToLast(f.Open());
+  ASSERT_TRUE(f.pZelto->FlushMMCDevice(true));
+  f.pCard->fnBeforeChange = nullptr;
+  ASSERT_FALSE(aMarkSeen.empty()) << "the catalogue write went through no journal";
+  const std::vector<std::uint8_t> aZone(f.pCard->aDurable.end() - 8192, f.pCard->aDurable.end());
+  EXPECT_EQ(aZone, std::vector<std::uint8_t>(8192, kUntouched));
+  EXPECT_EQ(f.pCard->aVisible, f.pCard->aDurable);
+}
+
+// The card as a kill leaves it once the mark is durable and before the copy in
+// place begins, with the catalogue as it was and as it is to become.
+struct TInterrupted {
+  std::vector<std::uint8_t> aCard, aOldCard, aNewCard;
+};
+
+TInterrupted InterruptedRename() {
+  TInterrupted r;
+  TCardFixture f(0);
+  r.aOldCard = CardWithSixtyTools();
+  f.pCard->aVisible = f.pCard->aDurable = r.aOldCard;
+  f.pCard->fnBeforeChange = [&] {
+    const auto& v = f.pCard->aVisible;
+    if (r.aCard.empty() && HoldsMark(f.pCard->aDurable) && std::equal(v.begin(), v.begin() + 4096, r.aOldCard.begin()))
+      r.aCard = v;
+  };
+  RenameFirstToLast(f.Open());
+  EXPECT_TRUE(f.pZelto->FlushMMCDevice(true));
+  f.pCard->fnBeforeChange = nullptr;
+  r.aNewCard = f.pCard->aDurable;
+  EXPECT_FALSE(r.aCard.empty());
+  return r;
+}
+
+TEST(ZeltoJournal, AStoreFinishesAnInterruptedWriteAndClearsTheMark) {
+  const TInterrupted r = InterruptedRename();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = r.aCard;
+  TZelto& z = f.Open();
+  ASSERT_TRUE(z.lValidZelto());
+  EXPECT_EQ(cardobjects::StoreListing(z), cardobjects::CardListing(r.aNewCard));
+  EXPECT_TRUE(std::equal(r.aNewCard.begin(), r.aNewCard.begin() + 4608, f.pCard->aDurable.begin()));
+  EXPECT_EQ(std::vector<std::uint8_t>(f.pCard->aDurable.begin() + kMarkAt, f.pCard->aDurable.begin() + kMarkAt + 512),
+            std::vector<std::uint8_t>(512, kUntouched));
+  EXPECT_TRUE(f.rMessages.aShown.empty());
+}
+
+TEST(ZeltoJournal, AStoreThatOnlyReadsShowsTheNewCatalogueAndWritesNothing) {
+  const TInterrupted r = InterruptedRename();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = r.aCard;
+  TZelto& z = f.Open(TCardAccess::Read);
+  EXPECT_EQ(cardobjects::StoreListing(z), cardobjects::CardListing(r.aNewCard));
+  TRZelto_CatalogueEntry rFirst{};
+  ASSERT_TRUE(z.ReadMMC(&rFirst, 512, sizeof rFirst));
+  EXPECT_EQ(zelto::EntryName(rFirst), "tool101");
+  EXPECT_EQ(f.pCard->intWrites, 0);
+  EXPECT_EQ(f.pCard->aVisible, r.aCard);
+}
+
+// A mark whose catalogue has changed since (another program wrote the card) is
+// not replayed over the change; a store that may write clears it.
+TEST(ZeltoJournal, AMarkIsNotReplayedOverACatalogueThatChangedSince) {
+  const TInterrupted r = InterruptedRename();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  std::vector<std::uint8_t> aCard = r.aCard;
+  const std::size_t intThirdEntry = 512 + 64 * 2 + 16;
+  aCard[intThirdEntry + 4] = 'X';  // "tool102" becomes "toolX02", as neither catalogue has it
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = aCard;
+  TZelto& z = f.Open();
+  ASSERT_TRUE(z.lValidZelto());
+  EXPECT_EQ(cardobjects::StoreListing(z), cardobjects::CardListing(aCard));
+  EXPECT_EQ(zelto::EntryName(*z.aCatalogue()[2]), "toolX02");
+  EXPECT_TRUE(std::equal(aCard.begin(), aCard.begin() + kMarkAt, f.pCard->aDurable.begin()));
+  EXPECT_FALSE(HoldsMark(f.pCard->aDurable));
+}
+
+// The mark is checked before anything of it is trusted.
+TEST(ZeltoJournal, OnlyAWholeMarkThatFitsTheCardCounts) {
+  const TBytes aOld(1024, 1), aNew(1024, 2), aBefore(512, 7);
+  const TBytes aJournal = zelto::journal::BuildJournal(aOld.data(), aNew.data(), aNew.size(), aBefore, 512);
+  ASSERT_EQ(aJournal.size(), zelto::journal::JournalLength(1024, 512));
+  const TBytes aMark = zelto::journal::BuildMark(200 * 512, aJournal, 512, 1024, 512);
+  zelto::journal::TRMark rMark;
+  ASSERT_TRUE(zelto::journal::ReadMark(aMark.data(), 512, 300 * 512, rMark));
+  EXPECT_EQ(rMark.intJournalAt, 200u * 512);
+  EXPECT_FALSE(zelto::journal::ReadMark(aMark.data(), 512, 201 * 512, rMark)) << "a journal beyond the limit";
+  for (const std::size_t intByte : {0u, 12u, 20u, 33u, 47u}) {
+    TBytes aBroken = aMark;
+    aBroken[intByte] ^= 1;
+    EXPECT_FALSE(zelto::journal::ReadMark(aBroken.data(), 512, 300 * 512, rMark)) << "byte " << intByte;
+  }
+  ASSERT_TRUE(zelto::journal::ReadMark(aMark.data(), 512, 300 * 512, rMark));
+  // Each sector of the region may hold its old or its new bytes, in any mix.
+  TBytes aMixed(aOld);
+  std::fill_n(aMixed.begin() + 512, 512, 2);
+  EXPECT_TRUE(zelto::journal::JournalApplies(rMark, aJournal, aMixed.data(), 512));
+  aMixed[700] = 3;
+  EXPECT_FALSE(zelto::journal::JournalApplies(rMark, aJournal, aMixed.data(), 512));
+  TBytes aTorn(aJournal);
+  aTorn.back() ^= 1;
+  EXPECT_FALSE(zelto::journal::JournalApplies(rMark, aTorn, aOld.data(), 512)) << "a journal not fully written";
+  EXPECT_EQ(zelto::journal::MarkSectorBefore(aJournal, 512), aBefore);
+}
+
+}  // namespace
