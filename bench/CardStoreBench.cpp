@@ -1,6 +1,7 @@
 // Card store: loading a full catalogue from a card image against a plain read of
-// the same bytes, adding an object to a large catalogue, and rebuilding the
-// free-space map against the first-fit walk it replaced.
+// the same bytes, adding an object to a large catalogue, writing a whole
+// catalogue against a plain write, and rebuilding the free-space map against the
+// first-fit walk it replaced.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -117,6 +118,40 @@ void BM_FreespaceMapRebuild(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FreespaceMapRebuild)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+// A change that moves every entry (the first name renamed to sort last, then back),
+// each written to the image and synced: two catalogue writes per iteration, each
+// through the journal. The image ends as it began.
+void BM_FlushWholeCatalogue(benchmark::State& state) {
+  TImageStore store(static_cast<int>(state.range(0)));
+  TZelto& z = store.z;
+  for (auto _ : state) {
+    TRZelto_CatalogueEntry rFirst = *z.aCatalogue().front();
+    TRZelto_CatalogueEntry rMoved = rFirst;
+    zelto::SetEntryName(rMoved, "zzzzzz");
+    if (!z.UpdateCatEntry(z.aCatalogue().front(), &rMoved) || !z.FlushMMCDevice(true) ||
+        !z.UpdateCatEntry(z.aCatalogue().back(), &rFirst) || !z.FlushMMCDevice(true)) {
+      state.SkipWithError("not written");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
+}
+BENCHMARK(BM_FlushWholeCatalogue)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// The floor for it: one plain write of the catalogue area and a sync.
+void BM_PlainWriteOfCatalogueArea(benchmark::State& state) {
+  const std::string strPath = CardImageWith(static_cast<int>(state.range(0)));
+  std::vector<std::uint8_t> aBuf(512 + 64 * static_cast<std::size_t>(state.range(0)));
+  const int fd = ::open(strPath.c_str(), O_RDWR);
+  benchmark::DoNotOptimize(::pread(fd, aBuf.data(), aBuf.size(), 0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(::pwrite(fd, aBuf.data(), aBuf.size(), 0));
+    ::fsync(fd);
+  }
+  ::close(fd);
+}
+BENCHMARK(BM_PlainWriteOfCatalogueArea)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 // The first-fit walk the map rebuild replaced, kept here only as the baseline.
 void BM_FirstFitWalkBaseline(benchmark::State& state) {

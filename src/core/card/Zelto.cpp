@@ -607,17 +607,10 @@ bool TZelto::WriteCatalogue() {
       }
     }
     if (intFirst < intLast) {
-      // More than one sector can be cut part-way, so it goes through the journal
-      // when the card has room for one.
       TRZelto_GlobalHeader rOnCard;
       std::memcpy(&rOnCard, FaCardCatalogue.data(), sizeof rOnCard);
-      const std::int64_t intJournalAt =
-          intLast - intFirst > intSector
-              ? FindJournalPlace(journal::JournalLength(intLast - intFirst, intSector),
-                                 std::min<std::size_t>(rOnCard.intCatalogueEntries, kMaxCatalogueEntries))
-              : -1;
-      lResult = intJournalAt >= 0 ? WriteJournaled(aImage.data(), intFirst, intLast, intJournalAt)
-                                  : WriteThrough(static_cast<std::int64_t>(intFirst), aImage.data() + intFirst, intLast - intFirst);
+      const std::size_t intOldCount = std::min<std::size_t>(rOnCard.intCatalogueEntries, kMaxCatalogueEntries);
+      lResult = WriteCatalogueSectors(aImage.data(), intFirst, intLast, intOldCount);
       if (lResult) {
         std::memcpy(FaCardCatalogue.data() + intFirst, aImage.data() + intFirst, intLast - intFirst);
       } else {
@@ -632,6 +625,34 @@ bool TZelto::WriteCatalogue() {
   if (lResult) FlCatalogueDirty = false;
   if (!lWasOpen) CloseDevice();
   return lResult;
+}
+
+// Writes the changed sectors intFirst to intLast of pImage over FaCardCatalogue's
+// (the card's) so that a cut anywhere leaves the old catalogue or the new one:
+// one sector as it is; entries only added behind the old catalogue's end before
+// the header that counts them; anything else through the journal.
+bool TZelto::WriteCatalogueSectors(const std::uint8_t* pImage, std::size_t intFirst, std::size_t intLast,
+                                   std::size_t intOldCount) {
+  const std::size_t intSector = FintMMCDeviceSectorsize;
+  if (intLast - intFirst == intSector) return WriteThrough(static_cast<std::int64_t>(intFirst), pImage + intFirst, intSector);
+  // Bytes behind the old end mean nothing to the old catalogue until its header counts them.
+  const std::size_t intOldEnd = kHeaderSize + kEntrySize * intOldCount;
+  std::size_t intTailFirst = std::max(intFirst, intSector);
+  while (intTailFirst < intLast &&
+         std::memcmp(pImage + intTailFirst, FaCardCatalogue.data() + intTailFirst, intSector) == 0) {
+    intTailFirst += intSector;
+  }
+  const bool lOnlyAppended =
+      intFirst == 0 && intTailFirst < intLast &&
+      (intTailFirst >= intOldEnd || std::memcmp(pImage + intTailFirst, FaCardCatalogue.data() + intTailFirst,
+                                                std::min(intOldEnd, intLast) - intTailFirst) == 0);
+  if (lOnlyAppended) {
+    return WriteThrough(static_cast<std::int64_t>(intTailFirst), pImage + intTailFirst, intLast - intTailFirst) &&
+           SyncDevice() && WriteThrough(0, pImage, intSector);
+  }
+  const std::int64_t intJournalAt = FindJournalPlace(journal::JournalLength(intLast - intFirst, intSector), intOldCount);
+  if (intJournalAt >= 0) return WriteJournaled(pImage, intFirst, intLast, intJournalAt);
+  return WriteThrough(static_cast<std::int64_t>(intFirst), pImage + intFirst, intLast - intFirst);
 }
 
 bool TZelto::FlushMMCDevice(bool lWriteBytes) {

@@ -10,8 +10,10 @@
 // room, the store writes the catalogue there and then (a run is then saved in
 // two or more sound steps). The header and catalogue are written last, after the
 // object data is durable: the sectors that changed, from a full image in memory.
-// One sector is written as it is; more go through the catalogue journal
-// (CatalogueJournal.h), which Initialize finishes when a cut interrupted it. So:
+// One sector is written as it is; entries only added behind the old catalogue
+// go first and the header that counts them last; anything else goes through the
+// catalogue journal (CatalogueJournal.h), which Initialize finishes when a cut
+// interrupted it. So:
 //  - a write that fails at any point leaves the old catalogue or the new one,
 //    and the change stays unwritten in memory for a retry;
 //  - a power cut that drops every unsynced write, or tears a write at a sector
@@ -174,6 +176,8 @@ class TZelto {
   bool SyncDevice();
   bool WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer);
   bool WriteCatalogue();
+  bool WriteCatalogueSectors(const std::uint8_t* pImage, std::size_t intFirst, std::size_t intLast,
+                             std::size_t intOldCount);
   // The catalogue journal (ZeltoJournal.cpp).
   bool RecoverCatalogue();
   bool WriteJournaled(const std::uint8_t* pImage, std::size_t intFirst, std::size_t intLast, std::int64_t intJournalAt);

@@ -275,6 +275,17 @@ TScenario RenameAndDeleteBatchThenAdd() {
                  }};
 }
 
+// New entries that sort behind every other: they are written before the header counts them.
+TScenario AddBehindTheLastEntry() {
+  return {"add behind the last entry", [](TZelto&, TExpectedBytes&) {},
+          [](TZelto& z, TExpectedBytes& m, TFakeMessages&) {
+            z.StartBulktransfer();
+            for (int k = 0; k < 12; ++k) Add(z, m, 3, 9, "zz" + std::to_string(10 + k), Data(50 + k, 700), false);
+            z.StopBulktransfer();
+          }};
+}
+
+TEST(ZeltoCrash, AddBehindTheLastEntry) { CutEverywhere(AddBehindTheLastEntry()); }
 TEST(ZeltoCrash, BulkReplaceThenAdd) { CutEverywhere(BulkReplaceThenAdd()); }
 TEST(ZeltoCrash, SquashSeveralDiscs) { CutEverywhere(SquashSeveralDiscs()); }
 TEST(ZeltoCrash, ExpandSeveralDiscs) { CutEverywhere(ExpandSeveralDiscs()); }
@@ -285,7 +296,8 @@ TEST(ZeltoCrash, RenameAndDeleteBatchThenAdd) { CutEverywhere(RenameAndDeleteBat
 // (fuzz/kill_campaign.sh) has caught a catalogue cut that way. Every write of the
 // runs is cut at every page boundary it spans.
 TEST(ZeltoCrash, KillInsideAWriteLeavesTheOldOrTheNewCatalogue) {
-  for (const TScenario& s : {BulkReplaceThenAdd(), SquashSeveralDiscs(), ExpandSeveralDiscs(), RenameAndDeleteBatchThenAdd()}) {
+  for (const TScenario& s : {BulkReplaceThenAdd(), SquashSeveralDiscs(), ExpandSeveralDiscs(), RenameAndDeleteBatchThenAdd(),
+                             AddBehindTheLastEntry()}) {
     TCleanRun c;
     RunClean(s, c);
     ASSERT_FALSE(::testing::Test::HasFailure());

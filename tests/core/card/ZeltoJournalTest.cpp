@@ -64,6 +64,25 @@ TEST(ZeltoJournal, ACompletedWriteLeavesTheSafetyZoneAsItWas) {
   EXPECT_EQ(f.pCard->aVisible, f.pCard->aDurable);
 }
 
+// Entries added behind the last one mean nothing to the old catalogue until the
+// header counts them, so they need no journal: their sector, a sync, the header.
+TEST(ZeltoJournal, AnAddThatSortsLastWritesItsSectorThenTheHeader) {
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = CardWithSixtyTools();
+  TZelto& z = f.Open();
+  const TBytes a(700, 0x5A);
+  auto e = MakeEntry(2, 0, "zzz", 700);
+  ASSERT_TRUE(z.AddObjectToZelto(&e, a.data(), false));
+  ASSERT_TRUE(z.FlushMMCDevice(true));
+  const auto& aLog = f.pCard->aWriteLog;
+  ASSERT_GE(aLog.size(), 2u);
+  // Entry 60 lies at 512 + 64 * 60 = 4352, in the sector from 4096.
+  EXPECT_EQ(aLog[aLog.size() - 2], (std::pair<std::uint64_t, std::size_t>{4096, 512}));
+  EXPECT_EQ(aLog.back(), (std::pair<std::uint64_t, std::size_t>{0, 512}));
+  EXPECT_TRUE(std::none_of(aLog.begin(), aLog.end(), [](const auto& w) { return w.first == kMarkAt; }));
+  EXPECT_EQ(zelto::EntryName(*f.Open().aCatalogue().back()), "zzz");
+}
+
 // The card as a kill leaves it once the mark is durable and before the copy in
 // place begins, with the catalogue as it was and as it is to become.
 struct TInterrupted {
