@@ -42,6 +42,9 @@ std::string Trimmed(const std::string& str) {
   return str.substr(intBegin, intEnd - intBegin);
 }
 
+// Sectors a file occupies: an empty file counts one.
+std::uint32_t SectorsOf(const TAcornDFSCatEntry& r) { return r.intFilelength == 0 ? 1 : (r.intFilelength - 1) / 256 + 1; }
+
 // Reads intCount entries whose names lie at intNames + 8k and addresses at intAddresses + 8k,
 // appending them to the side and counting their sectors.
 void ReadEntries(const TCatalogueBytes& a, std::size_t intNames, std::size_t intAddresses, std::size_t intCount,
@@ -58,7 +61,7 @@ void ReadEntries(const TCatalogueBytes& a, std::size_t intNames, std::size_t int
     rEntry.intAddressLoad = Word(a, d) + ((intMixed & 0x0C) != 0 ? 0xFF0000u : 0u);
     rEntry.intAddressExec = Word(a, d + 2) + ((intMixed & 0xC0) != 0 ? 0xFF0000u : 0u);
     rEntry.intDiscSector = static_cast<std::uint16_t>((intMixed & 0x03) * 256 + a[d + 7]);
-    const std::uint32_t intSectors = rEntry.intFilelength == 0 ? 1 : (rEntry.intFilelength - 1) / 256 + 1;
+    const std::uint32_t intSectors = SectorsOf(rEntry);
     const std::uint32_t intLast = rEntry.intDiscSector + intSectors - 1;
     rSide.intDiscLastSectorUsed = static_cast<std::uint16_t>(std::max<std::uint32_t>(rSide.intDiscLastSectorUsed, intLast));
     rSide.intDiscTotalsectorsInUse = static_cast<std::uint16_t>(rSide.intDiscTotalsectorsInUse + intSectors);
@@ -75,7 +78,7 @@ bool AllPrintable(const std::string& str) { return std::all_of(str.begin(), str.
 bool PlausibleEntries(const TDFSDiscSide& rSide) {
   const std::uint32_t intFirstDataSector = rSide.lIsWatfordDFSCatalogue ? 4 : 2;
   return std::all_of(rSide.aCatalogue.begin(), rSide.aCatalogue.end(), [&](const TAcornDFSCatEntry& r) {
-    const std::uint32_t intSectors = r.intFilelength == 0 ? 1 : (r.intFilelength - 1) / 256 + 1;
+    const std::uint32_t intSectors = SectorsOf(r);
     const bool lNamePrintable = std::all_of(r.strFilename.begin(), r.strFilename.end(), [](char c) {
       return IsPrintable(static_cast<char>(c & 0x7F));
     });
@@ -86,7 +89,6 @@ bool PlausibleEntries(const TDFSDiscSide& rSide) {
 
 std::string SortKey(const TAcornDFSCatEntry& r) { return std::string(1, r.strDirname) + "." + r.strFilename; }
 
-// Parses the side at the start of aBuffer, or fails.
 // Parses the side at the start of aBuffer, or fails; only a plausible side is converted.
 bool ParseFirstSide(const std::vector<std::uint8_t>& aBuffer, TDFSDiscSide& rSide) {
   TAcornDFSDiscObject objDisc;
