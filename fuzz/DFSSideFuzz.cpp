@@ -29,17 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t int
   FUZZ_CHECK(intSides <= TAcornDFSDiscObject::kMaxObjectSides);
   FUZZ_CHECK((intSides > 0) == lSide);
 
+  // Only a plausible side is ever converted.
+  const bool lPlausible = lSide && objDisc.aDiscSides()[0].lPlausibleCatalogue;
   std::vector<std::uint8_t> aSquashed = aInput;
-  FUZZ_CHECK(TAcornDFSDiscObject::SquashDisc(aSquashed) == lSide);
+  FUZZ_CHECK(TAcornDFSDiscObject::SquashDisc(aSquashed) == lPlausible);
   std::vector<std::uint8_t> aExpanded = aInput;
   const bool lPadded = TAcornDFSDiscObject::ExpandDisc(aExpanded);
-  if (!lSide) {
+  if (!lPlausible) {
     FUZZ_CHECK(aSquashed == aInput && aExpanded == aInput && !lPadded);
   } else {
-    const bool lMultiSide = TAcornDFSDiscObject::HoldsMoreThanOneSide(objDisc.aDiscSides()[0], intSize);
-    if (lMultiSide) FUZZ_CHECK(aSquashed == aInput);
-    FUZZ_CHECK(aExpanded.size() >= intSize);
-    FUZZ_CHECK(lPadded == (aExpanded.size() != intSize));
+    const bool lMultiSide = TAcornDFSDiscObject::HoldsMoreThanOneSide(objDisc.aDiscSides()[0], aInput);
+    if (lMultiSide) FUZZ_CHECK(aSquashed == aInput && aExpanded.size() >= intSize);
+    if (!lMultiSide) FUZZ_CHECK(aExpanded.size() == TAcornDFSDiscObject::kFullSideBytes);
+    FUZZ_CHECK(lPadded == (aExpanded.size() > intSize));
     TAcornDFSDiscObject objAfter;
     FUZZ_CHECK(objAfter.AddDiscSide(aSquashed));
     FUZZ_CHECK(objAfter.AddDiscSide(aExpanded));

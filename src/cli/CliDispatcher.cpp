@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <iostream>
+#include <exception>
 #include <map>
+#include <new>
 
 #include "CliCommand.h"
 #include "CliContext.h"
@@ -77,7 +79,9 @@ const TCliOption& TypeOption() {
   return rOption;
 }
 
-int RunZelto(const std::vector<std::string>& aArgs) {
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& aArgs) {
   TCliArgs rGlobal;
   std::string strError;
   std::size_t intCommand = 0;
@@ -134,4 +138,21 @@ int RunZelto(const std::vector<std::string>& aArgs) {
   if (rOptions.strDevice && rOptions.strDevice->empty()) return CliUsageError(strName, "the device name is empty");
   TCliContext rContext(rOptions);
   return rCommand.fnRun(rContext, rArgs);
+}
+
+}  // namespace
+
+// Whatever a command throws ends here, after the card store has written what was
+// complete when it was left: a clear message and the failure status, never an abort.
+int RunZelto(const std::vector<std::string>& aArgs) {
+  try {
+    return RunCommandLine(aArgs);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "zelto: there is not enough memory to finish the command.\n";
+  } catch (const std::exception& e) {
+    std::cerr << "zelto: the command failed: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "zelto: the command failed with an unexpected error.\n";
+  }
+  return kExitFailure;
 }

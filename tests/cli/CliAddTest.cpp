@@ -1,5 +1,7 @@
 // zelto add: files and folders analysed and written to a card image.
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "CliTestSupport.h"
@@ -23,6 +25,10 @@ class CliAddTest : public TCliTest {
     std::ofstream file(Path(strRelative), std::ios::binary);
     file.write(reinterpret_cast<const char*>(aBytes.data()), static_cast<std::streamsize>(aBytes.size()));
   }
+  // What add prints behind an object's line: the file and what it became.
+  std::string From(const std::string& strRelative, const std::string& strWrittenAs) const {
+    return "  from " + Path(strRelative).string() + ": " + strWrittenAs;
+  }
 };
 
 TEST_F(CliAddTest, AddsAFolderAndPrintsEachObjectAsLsDoes) {
@@ -34,9 +40,12 @@ TEST_F(CliAddTest, AddsAFolderAndPrintsEachObjectAsLsDoes) {
   const TRRun r = Run({"add", "--guess-distributor", "in"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
   EXPECT_EQ(r.strErr, "");
-  EXPECT_EQ(r.OutLines(), (TLines{" 3  1 00032000 000CC000 Acornsoft.ELITE",  // a full side, not squashed
-                                  " 3  3 00000200 000CBC00 Acornsoft.Zalaga",  // its 329 bytes of tape blocks
-                                  " 2  0 00004000 000C7A00 DiscDoctor.rom"}));
+  EXPECT_EQ(r.OutLines(),
+            (TLines{" 3  1 00032000 000CC000 Acornsoft.ELITE" +
+                        From("in/Acornsoft/Elite/Elite.ssd", "DFS disc image, not squashed (a full side)"),
+                    " 3  3 00000200 000CBC00 Acornsoft.Zalaga" +  // its 329 bytes of tape blocks
+                        From("in/Acornsoft/Zalaga.uef", "tape image"),
+                    " 2  0 00004000 000C7A00 DiscDoctor.rom" + From("in/Disc Doctor.rom", "tool, written whole")}));
   // Written and flushed: a new run reads them from the card.
   EXPECT_EQ(Run({"ls"}).OutLines(), (TLines{" 2  0 00004000 000C7A00 DiscDoctor.rom",
                                             " 3  1 00032000 000CC000 Acornsoft.ELITE",
@@ -53,15 +62,16 @@ TEST_F(CliAddTest, SettingsGiveDefaultsAndOptionsChooseKindNameAndSquash) {
 
   TRRun r = Run({"add", "--squash", "Discs/Elite.ssd"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(r.OutLines(), TLines{" 3  1 00000A00 000FD600 Discs.ELITE"});  // up to its last used sector, 9
+  EXPECT_EQ(r.OutLines(),  // up to its last used sector, 9
+            TLines{" 3  1 00000A00 000FD600 Discs.ELITE" + From("Discs/Elite.ssd", "DFS disc image, squashed")});
 
   r = Run({"add", "-t", "fs:86", "--name", "DFS245", "rom.bin"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(r.OutLines(), TLines{" 1 86 00004000 000F9400 DFS245"});
+  EXPECT_EQ(r.OutLines(), TLines{" 1 86 00004000 000F9400 DFS245" + From("rom.bin", "filing system ROM, written whole")});
 
   r = Run({"add", "--type", "tape", "rom.bin"});  // not a UEF: written as it is
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(r.OutLines(), TLines{" 3  3 00004000 000F5200 rom.bin"});
+  EXPECT_EQ(r.OutLines(), TLines{" 3  3 00004000 000F5200 rom.bin" + From("rom.bin", "tape image")});
 }
 
 TEST_F(CliAddTest, OverwriteAsksAndObeysTheAnswer) {
@@ -82,7 +92,7 @@ TEST_F(CliAddTest, OverwriteAsksAndObeysTheAnswer) {
   r = Run({"--yes", "add", "--overwrite", "--ask", "new/rom.bin"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
   EXPECT_EQ(r.strErr, kQuestion);
-  EXPECT_EQ(r.OutLines(), TLines{" 2  0 00004000 000F5E00 rom.bin"});
+  EXPECT_EQ(r.OutLines(), TLines{" 2  0 00004000 000F5E00 rom.bin" + From("new/rom.bin", "tool, written whole")});
   EXPECT_EQ(Run({"ls"}).OutLines(), TLines{" 2  0 00004000 000F5E00 rom.bin"});
   EXPECT_EQ(ReadFile("card.img")[0xF5E00], 0x22);
 
@@ -137,8 +147,103 @@ TEST_F(CliAddTest, WrongUseAndUnusableFiles) {
   // The usable files are added all the same; the exit status tells of the other.
   const TRRun r = Run({"add", "a.rom", "empty.rom"});
   EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.OutLines(), TLines{" 2  0 00000200 000FDE00 a.rom"});
+  EXPECT_EQ(r.OutLines(), TLines{" 2  0 00000200 000FDE00 a.rom" + From("a.rom", "tool, written whole")});
   EXPECT_EQ(Run({"ls"}).OutLines(), TLines{" 2  0 00000200 000FDE00 a.rom"});
+}
+
+// Files that only look like discs become tools whole; a single side named .dsd or with
+// stray bytes behind it is squashed or expanded as the one side it is.
+TEST_F(CliAddTest, EachFileIsTakenForWhatItIs) {
+  Write("tool16k.rom", RomWithACatalogueLikeHeader());
+  Write("one.dsd", DFSSide("ONESIDE", 800, 204800, 21));
+  Write("long.ssd", DFSSide("LONG", 400, 102656, 21));
+  Write("padded.ssd", DFSSide("PADDED", 400, 204800, 21));
+  TBytes aBroken = Gzip(UEFFile("X", {TapeBlock("X", 10)}));
+  aBroken.resize(aBroken.size() - 12);
+  Write("broken.uef", aBroken);
+
+  TRRun r = Run({"add", "tool16k.rom", "one.dsd", "broken.uef"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "");
+  EXPECT_EQ(r.OutLines(),
+            (TLines{" 2  0 00004000 000FA000 tool16k.rom" + From("tool16k.rom", "tool, written whole"),
+                    " 3  1 00032000 000C7E00 ONESIDE" + From("one.dsd", "DFS disc image, not squashed (a full side)"),
+                    " 2  0 00000200 000C7A00 broken.uef" + From("broken.uef", "tool, written whole")}));
+  r = Run({"add", "--expand", "long.ssd"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_EQ(r.OutLines(), TLines{" 3  1 00032000 00095800 LONG" +
+                                 From("long.ssd", "DFS disc image, not squashed (a full side)")});
+  r = Run({"add", "--squash", "padded.ssd"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_EQ(r.OutLines(),
+            TLines{" 3  1 00001600 00094000 PADDED" + From("padded.ssd", "DFS disc image, squashed")});
+  r = Run({"cat", "LONG"});
+  ASSERT_GE(r.OutLines().size(), 3u);
+  EXPECT_EQ(r.OutLines()[2], "Sectors: 016/320");  // expanded to 800 sectors
+}
+
+TEST_F(CliAddTest, PipesAndDevicesAreNamedWithTheirReason) {
+  Write("in/a.rom", TBytes(100, 1));
+  ASSERT_EQ(::mkfifo(Path("in/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  const std::string strNotRegular = "' is not a regular file and cannot be added to Zelto.\n";
+
+  TRRun r = Run({"add", "pipe"});
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strErr, "The file '" + Path("pipe").string() + strNotRegular + "Nothing to add.\n");
+  r = Run({"add", "/dev/null"});
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strErr, "The file '/dev/null" + strNotRegular + "Nothing to add.\n");
+  r = Run({"add", "in"});
+  EXPECT_EQ(r.strErr, "The file '" + Path("in/pipe").string() + strNotRegular);
+  EXPECT_EQ(r.OutLines(), TLines{" 2  0 00000200 000FDE00 a.rom" + From("in/a.rom", "tool, written whole")});
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELTO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELTO_SANITIZED 1
+#endif
+#endif
+
+// With little memory: a file far larger than memory is never read whole, and a command
+// that runs out of memory says so and fails instead of aborting.
+TEST_F(CliAddTest, LittleMemoryNeverEndsInAnAbort) {
+#ifdef ZELTO_SANITIZED
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
+  {
+    std::ofstream(Path("big.bin"), std::ios::binary).put(1);
+  }
+  std::filesystem::resize_file(Path("big.bin"), 3ull * 1024 * 1024 * 1024);  // sparse
+  intAddressSpaceLimit = 1024ull * 1024 * 1024;
+  TRRun r = Run({"add", "big.bin"});
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strErr, "Could not add 'big.bin' to Zelto - Zelto full?\n");
+  EXPECT_EQ(r.strOut, "");
+
+  // A card whose catalogue lists a 1.5 GiB tape: listing it needs the whole tape in memory.
+  intAddressSpaceLimit = 0;
+  MakeCard("large.img", "2G");
+  {
+    std::fstream card(Path("large.img"), std::ios::in | std::ios::out | std::ios::binary);
+    const std::uint32_t aHeader[2] = {1, 0x100000 - 512};  // one entry; the free pointer
+    card.seekp(16);
+    card.write(reinterpret_cast<const char*>(aHeader), sizeof aHeader);
+    TRZelto_CatalogueEntry rEntry{};
+    rEntry.intObjectMaintype = 3;
+    rEntry.intObjectSubtype = 3;
+    rEntry.intMMCAddress = 0x100000;
+    rEntry.intSizeInBytes = 0x60000000;
+    zelto::SetEntryName(rEntry, "HUGE");
+    card.seekp(512);
+    card.write(reinterpret_cast<const char*>(&rEntry), sizeof rEntry);
+  }
+  intAddressSpaceLimit = 1024ull * 1024 * 1024;
+  r = Run({"-d", "large.img", "cat", "HUGE"});
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strErr, "zelto: there is not enough memory to finish the command.\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ TCliTest::TRStarted TCliTest::Start(const std::vector<std::string>& aArgs, int f
     ::dup2(fdIn, 0);
     ::dup2(fdOut, 1);
     ::dup2(fdErr, 2);
+    if (intAddressSpaceLimit != 0) {
+      const struct rlimit rLimit = {intAddressSpaceLimit, intAddressSpaceLimit};
+      if (::setrlimit(RLIMIT_AS, &rLimit) != 0) ::_exit(127);
+    }
     char chGo = 0;
     if (fdGate >= 0 && ::read(fdGate, &chGo, 1) != 1) ::_exit(127);
     ::execve(apArgv[0], apArgv.data(), apEnv.data());

@@ -57,6 +57,9 @@ class TCliTest : public ::testing::Test {
   std::filesystem::path Path(const std::string& strName) const { return FDir / strName; }
 
   std::filesystem::path FDir;
+  // When not 0, the address space of every run is limited to this many bytes, as a
+  // machine short of memory would limit it.
+  std::uint64_t intAddressSpaceLimit = 0;
 
  private:
   mutable int FintStarted = 0;  // names each run's output files

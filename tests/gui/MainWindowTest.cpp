@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QtTest>
+#include <new>
 
 #include "card/Zelto.h"
 #include "support/GuiFixture.h"
@@ -238,7 +239,11 @@ class TMainWindowTest : public QObject {
     TGuiFixture f(card.pCard);
     TfrmMain& frmMain = f.Open();
     frmMain.Guarded([] { throw std::runtime_error("Out of paper"); });
-    QCOMPARE(f.rMessages.Texts(), std::vector<std::string>({"Out of paper"}));
+    frmMain.Guarded([] { throw std::bad_alloc(); });
+    frmMain.Guarded([] { throw 42; });
+    QCOMPARE(f.rMessages.Texts(), std::vector<std::string>({"Out of paper",
+                                                            "There is not enough memory to finish the command.",
+                                                            "The command failed with an unexpected error."}));
     QCOMPARE(f.rMessages.aShown[0].kind, TMsgKind::Error);
   }
 };

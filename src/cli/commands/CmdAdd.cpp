@@ -44,6 +44,36 @@ void SetKind(TRZelto_RawCatalogueEntry& rEntry, const TRTypeFilter& rKind) {
   if (!zelto::SetSquashed(rEntry, rEntry.lSquashed)) rCat.intSizeInBytes = rEntry.intUseableDataLength;
 }
 
+// What the file became on the card: its kind and, for a DFS disc, whether it was squashed.
+std::string WrittenAsText(const TRZelto_RawCatalogueEntry& rEntry) {
+  const TRZelto_CatalogueEntry& rCat = rEntry.rZeltoCatEntry;
+  switch (rCat.intObjectMaintype) {
+    case zelto::kTypeFilingSystem:
+      return "filing system ROM, written whole";
+    case zelto::kTypeTool:
+      return "tool, written whole";
+    default:
+      break;
+  }
+  switch (rCat.intObjectSubtype) {
+    case zelto::kImageDFS:
+      switch (rEntry.DiscForm) {
+        case TDiscForm::Squashed: return "DFS disc image, squashed";
+        case TDiscForm::FullSide: return "DFS disc image, not squashed (a full side)";
+        case TDiscForm::SidesKept: return "DFS disc image of more than one side, not squashed";
+        case TDiscForm::NoCatalogue: return "no DFS catalogue found, written whole";
+        case TDiscForm::NotConverted: break;
+      }
+      return "DFS disc image, written whole";
+    case zelto::kImageADFS:
+      return "ADFS disc image, written whole";
+    case zelto::kImageTape:
+      return "tape image";
+    default:
+      return "disc image, written whole";
+  }
+}
+
 int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
   if (rArgs.Has("--squash") && rArgs.Has("--expand"))
     return CliUsageError("add", "--squash and --expand exclude each other");
@@ -113,8 +143,10 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
   const zelto::TImportResult rResult =
       zelto::ImportObjects(*pZelto, aAddList, rSettings, rMessages, rContext.Progress());
   for (std::size_t i = 0; i < aAddList.size(); ++i) {
-    if (rResult.aStatus[i] == zelto::TImportStatus::Added)
-      std::cout << CatalogueLine(aAddList[i].rZeltoCatEntry) << "\n";
+    if (rResult.aStatus[i] == zelto::TImportStatus::Added) {
+      std::cout << CatalogueLine(aAddList[i].rZeltoCatEntry) << "  from " << aAddList[i].strFilePath << ": "
+                << WrittenAsText(aAddList[i]) << "\n";
+    }
     lAllTaken = lAllTaken && (rResult.aStatus[i] == zelto::TImportStatus::Added ||
                               rResult.aStatus[i] == zelto::TImportStatus::Declined);
   }
@@ -132,10 +164,13 @@ const TCliCommandRegistration kAdd({
                       "begin with '.' left out). Each file is analysed: a DFS disc image (.ssd, or .dsd\n"
                       "stored side after side) is named after its title, a UEF tape image (gzip-compressed\n"
                       "or not) after its title and stored as its tape blocks; anything else becomes a tool\n"
-                      "named after its file. One line is printed for each object added, as 'zelto ls'\n"
-                      "prints it. The settings give the defaults of --overwrite, --ask and\n"
-                      "--guess-distributor; a DFS disc is squashed when its file is not a whole number of\n"
-                      "full sides, unless --squash or --expand says otherwise.\n",
+                      "named after its file. A file is a DFS disc only when its catalogue is plausible,\n"
+                      "and a .dsd file is de-interleaved only when it holds two sides. One line is printed\n"
+                      "for each object added, as 'zelto ls' prints it, followed by the file it came from\n"
+                      "and what the file became: its kind and, for a DFS disc, whether it was squashed. The\n"
+                      "settings give the defaults of --overwrite, --ask and --guess-distributor; a DFS disc\n"
+                      "is squashed when its file is not a whole number of full sides, unless --squash or\n"
+                      "--expand says otherwise.\n",
     .aOptions = {{"--squash", "", "", "store every DFS disc squashed to its last used sector"},
                  {"--expand", "", "", "store every DFS disc expanded to a full 80-track side"},
                  {"--overwrite", "", "", "replace an object of the same kind and name"},

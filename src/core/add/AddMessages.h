@@ -16,6 +16,10 @@ inline std::string EmptyFileText(const std::string& strPath) {
   return "The file '" + strPath + "' is empty (0 bytes) and cannot be added to Zelto.";
 }
 
+inline std::string NotRegularFileText(const std::string& strPath) {
+  return "The file '" + strPath + "' is not a regular file and cannot be added to Zelto.";
+}
+
 inline std::string FileTooLargeText(const std::string& strPath) {
   return "The file '" + strPath + "' is larger than 4 GiB and cannot be added to Zelto.";
 }

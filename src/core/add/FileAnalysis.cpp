@@ -42,6 +42,11 @@ std::size_t AddPathRecursive(TAddList& aAddList, const fs::path& rPath, TUserMes
     aAddList.push_back(NewRawEntry(TextFromPath(rPath)));
     return 1;
   }
+  // A pipe, device or socket is named, never opened: reading one could wait for ever.
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    rMessages.Error(NotRegularFileText(TextFromPath(rPath)));
+    return 0;
+  }
   if (!fs::is_directory(status)) return 0;
 
   // A folder reached a second time through a link is not walked again: links can form loops.
@@ -108,19 +113,21 @@ void SetImageName(TRZelto_RawCatalogueEntry& rEntry, const std::string& strTitle
   SetEntryName(rEntry.rZeltoCatEntry, TZelto::SanitizeFilename(strName));
 }
 
+// Only a plausible catalogue makes a disc: the catalogue test alone takes a few files
+// in a hundred for discs, and a disc's bytes are cut after its last used sector.
 bool AnalyzeAsDisc(TRZelto_RawCatalogueEntry& rEntry, const std::vector<std::uint8_t>& aFile,
                    const std::string& strDistributor) {
   TAcornDFSDiscObject objDisc;
-  if (!objDisc.AddDiscSide(aFile)) return false;
+  if (!objDisc.AddDiscSide(aFile) || !objDisc.aDiscSides().front().lPlausibleCatalogue) return false;
   const TDFSDiscSide& rSide = objDisc.aDiscSides().front();
   SetImageName(rEntry, rSide.strDiscTitle, FileNameOf(rEntry.strFilePath), strDistributor);
   SetKind(rEntry, kTypeImage, kImageDFS);
-  if (HasDSDExtension(rEntry.strFilePath)) {
+  if (HasDSDExtension(rEntry.strFilePath) && IsInterleavedDSD(aFile)) {
     // Stored as side 0 followed by side 1, the layout in which card objects hold sides.
     SetLengths(rEntry, DeinterleaveDSD(aFile, true).size());
     rEntry.lMoreThanOneSide = true;
   } else {
-    rEntry.lMoreThanOneSide = TAcornDFSDiscObject::HoldsMoreThanOneSide(rSide, aFile.size());
+    rEntry.lMoreThanOneSide = TAcornDFSDiscObject::HoldsMoreThanOneSide(rSide, aFile);
   }
   rEntry.lSquashed = rEntry.intUseableDataLength % kDFSSideSize != 0;
   return true;
@@ -133,11 +140,9 @@ TTapeTest AnalyzeAsTape(TRZelto_RawCatalogueEntry& rEntry, const std::vector<std
   std::vector<std::uint8_t> aInflated;
   const std::vector<std::uint8_t>* pTape = &aFile;
   if (IsGzipStream(aFile)) {
+    // Gzip data that is damaged or too large for a tape is no tape: it becomes a tool.
     std::string strError;
-    if (!InflateGzip(aFile.data(), aFile.size(), kMaxInflatedTapeSize, aInflated, strError)) {
-      rMessages.Error(UnpackFailedText(rEntry.strFilePath, strError));
-      return TTapeTest::Refused;
-    }
+    if (!InflateGzip(aFile.data(), aFile.size(), kMaxInflatedTapeSize, aInflated, strError)) return TTapeTest::NotTape;
     pTape = &aInflated;
   }
   TUEF objTape;
@@ -183,26 +188,39 @@ bool AnalyzeFile(TRZelto_RawCatalogueEntry& rEntry, const TZeltoExplorerSettings
     return false;
   };
 
-  std::vector<std::uint8_t> aFile;
+  TPCFile objFile;
   std::string strReason;
-  switch (ReadPCFile(rEntry.strFilePath, aFile, strReason)) {
+  switch (objFile.Open(rEntry.strFilePath, strReason)) {
     case TPCFileRead::Missing:
       return false;
     case TPCFileRead::CannotOpen:
     case TPCFileRead::ReadFailed:
-      return Refuse(CouldNotOpenText(rEntry.strFilePath));
+      return Refuse(strReason == kNotARegularFile ? NotRegularFileText(rEntry.strFilePath)
+                                                  : CouldNotOpenText(rEntry.strFilePath));
     case TPCFileRead::TooLarge:
       return Refuse(FileTooLargeText(rEntry.strFilePath));
     case TPCFileRead::Read:
       break;
   }
+  const std::uint64_t intLength = objFile.intLength();
   // The card cannot hold an object of no bytes.
-  if (aFile.empty()) return Refuse(EmptyFileText(rEntry.strFilePath));
+  if (intLength == 0) return Refuse(EmptyFileText(rEntry.strFilePath));
 
-  rEntry.intFileLength = static_cast<std::uint32_t>(aFile.size());
-  SetLengths(rEntry, aFile.size());
+  rEntry.intFileLength = static_cast<std::uint32_t>(intLength);
+  SetLengths(rEntry, static_cast<std::size_t>(intLength));
   rEntry.lSquashed = false;
   rEntry.lMoreThanOneSide = false;
+  const auto SetTool = [&rEntry] {
+    SetKind(rEntry, kTypeTool, 0);
+    SetEntryName(rEntry.rZeltoCatEntry, ToolNameFromFileName(FileNameOf(rEntry.strFilePath)));
+    return true;
+  };
+  // No disc or tape is that long: it is not read here, and goes to the card in pieces.
+  if (intLength > kMaxConvertedFileLength) return SetTool();
+
+  std::vector<std::uint8_t> aFile(static_cast<std::size_t>(intLength));
+  if (!objFile.Read(aFile.data(), aFile.size(), strReason)) return Refuse(CouldNotOpenText(rEntry.strFilePath));
+  objFile.Close();
   const std::string strDistributor = rSettings.lGuessDistributor() ? GuessDistributor(rEntry.strFilePath) : "";
 
   if (AnalyzeAsDisc(rEntry, aFile, strDistributor)) return true;
@@ -214,9 +232,7 @@ bool AnalyzeFile(TRZelto_RawCatalogueEntry& rEntry, const TZeltoExplorerSettings
     case TTapeTest::NotTape:
       break;
   }
-  SetKind(rEntry, kTypeTool, 0);
-  SetEntryName(rEntry.rZeltoCatEntry, ToolNameFromFileName(FileNameOf(rEntry.strFilePath)));
-  return true;
+  return SetTool();
 }
 
 bool AnalyzeFileList(TAddList& aAddList, const TZeltoExplorerSettings& rSettings, TUserMessages& rMessages,

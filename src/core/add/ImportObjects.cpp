@@ -22,13 +22,32 @@ void SetLengthsFromBuffer(TRZelto_RawCatalogueEntry& rEntry, const std::vector<s
   rEntry.rZeltoCatEntry.intSizeInBytes = rEntry.intUseableDataLength;
 }
 
-// Reads the entry's file again. Only a file that still has the length the analysis saw
+// The overwrite question, when the settings ask for it and the object exists.
+TMsgAnswer AskBeforeOverwrite(const TZelto& objZelto, const TRZelto_RawCatalogueEntry& rEntry,
+                              const TZeltoExplorerSettings& rSettings, TUserMessages& rMessages) {
+  if (!rSettings.lImportOverwrite() || !rSettings.lImportAskBeforeOverwrite() ||
+      !objZelto.ObjectExists(&rEntry.rZeltoCatEntry)) {
+    return TMsgAnswer::Yes;
+  }
+  return rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNoCancel,
+                        OverwriteQuestionText(EntryName(rEntry.rZeltoCatEntry)));
+}
+
+// Conversions need the whole file in memory; everything else goes to the card in
+// pieces as it is read.
+bool NeedsWholeFile(const TRZelto_RawCatalogueEntry& rEntry) {
+  const TRZelto_CatalogueEntry& rCat = rEntry.rZeltoCatEntry;
+  return !rEntry.lProcessTransparent && rCat.intObjectMaintype == kTypeImage &&
+         (rCat.intObjectSubtype == kImageDFS || rCat.intObjectSubtype == kImageTape) &&
+         rEntry.intFileLength <= kMaxConvertedFileLength;
+}
+
+// The entry's file, open again. Only a file that still has the length the analysis saw
 // is taken: anything else would write an object from bytes that were never checked.
-bool ReadEntryData(const TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8_t>& aBuffer,
-                   TUserMessages& rMessages) {
+bool OpenEntryFile(const TRZelto_RawCatalogueEntry& rEntry, TPCFile& objFile, TUserMessages& rMessages) {
   const std::string strName = EntryName(rEntry.rZeltoCatEntry);
   std::string strReason;
-  switch (ReadPCFile(rEntry.strFilePath, aBuffer, strReason)) {
+  switch (objFile.Open(rEntry.strFilePath, strReason)) {
     case TPCFileRead::Missing:
       rMessages.Error(FileUnreadableText(rEntry.strFilePath, std::generic_category().message(ENOENT), strName));
       return false;
@@ -42,35 +61,67 @@ bool ReadEntryData(const TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uin
     case TPCFileRead::Read:
       break;
   }
-  if (aBuffer.size() != rEntry.intFileLength) {
-    aBuffer.clear();
+  if (objFile.intLength() != rEntry.intFileLength) {
     rMessages.Error(FileChangedText(rEntry.strFilePath, strName));
     return false;
   }
-  if (aBuffer.empty()) {
+  if (objFile.intLength() == 0) {
     rMessages.Error(EmptyFileText(rEntry.strFilePath));
     return false;
   }
   return true;
 }
 
-// The overwrite question, when the settings ask for it and the object exists.
-TMsgAnswer AskBeforeOverwrite(const TZelto& objZelto, const TRZelto_RawCatalogueEntry& rEntry,
-                              const TZeltoExplorerSettings& rSettings, TUserMessages& rMessages) {
-  if (!rSettings.lImportOverwrite() || !rSettings.lImportAskBeforeOverwrite() ||
-      !objZelto.ObjectExists(&rEntry.rZeltoCatEntry)) {
-    return TMsgAnswer::Yes;
-  }
-  return rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNoCancel,
-                        OverwriteQuestionText(EntryName(rEntry.rZeltoCatEntry)));
+// The entry's whole file, for a conversion.
+bool ReadEntryData(const TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8_t>& aBuffer,
+                   TUserMessages& rMessages) {
+  TPCFile objFile;
+  if (!OpenEntryFile(rEntry, objFile, rMessages)) return false;
+  aBuffer.resize(static_cast<std::size_t>(objFile.intLength()));
+  std::string strReason;
+  if (objFile.Read(aBuffer.data(), aBuffer.size(), strReason)) return true;
+  aBuffer.clear();
+  rMessages.Error(FileUnreadableText(rEntry.strFilePath, strReason, EntryName(rEntry.rZeltoCatEntry)));
+  return false;
 }
+
+// Reads the file piece by piece for the card store; remembers why a piece could not be had.
+class TFileSource {
+ public:
+  explicit TFileSource(TPCFile& objFile) : FobjFile(objFile) {}
+  const std::uint8_t* Next(std::uint32_t intCount) {
+    FaPiece.resize(intCount);
+    if (!FlFailed && FobjFile.Read(FaPiece.data(), intCount, FstrReason)) return FaPiece.data();
+    FlFailed = true;
+    return nullptr;
+  }
+  bool lFailed() const { return FlFailed; }
+  const std::string& strReason() const { return FstrReason; }
+
+ private:
+  TPCFile& FobjFile;
+  std::vector<std::uint8_t> FaPiece;
+  bool FlFailed = false;
+  std::string FstrReason;
+};
 
 }  // namespace
 
 void ConvertDiscObject(TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8_t>& aBuffer) {
-  if (HasDSDExtension(rEntry.strFilePath)) aBuffer = DeinterleaveDSD(aBuffer, true);
-  TAcornDFSDiscObject objDisc;
-  if (objDisc.AddDiscSide(aBuffer)) {
+  const bool lTwoSides = HasDSDExtension(rEntry.strFilePath) && IsInterleavedDSD(aBuffer);
+  if (lTwoSides) aBuffer = DeinterleaveDSD(aBuffer, true);
+  if (!TAcornDFSDiscObject::IsPlausibleSide(aBuffer)) {
+    rEntry.DiscForm = TDiscForm::NoCatalogue;
+  } else if (lTwoSides) {
+    rEntry.DiscForm = TDiscForm::SidesKept;  // each side whole already; the second may hold no DFS at all
+  } else {
+    TAcornDFSDiscObject objDisc;
+    objDisc.AddDiscSide(aBuffer);
+    if (TAcornDFSDiscObject::HoldsMoreThanOneSide(objDisc.aDiscSides().front(), aBuffer)) {
+      rEntry.DiscForm = TDiscForm::SidesKept;
+    } else {
+      rEntry.DiscForm = rEntry.lSquashed ? TDiscForm::Squashed : TDiscForm::FullSide;
+    }
     if (rEntry.lSquashed) {
       TAcornDFSDiscObject::SquashDisc(aBuffer);
     } else {
@@ -146,13 +197,18 @@ TImportResult ImportObjects(TZelto& objZelto, TAddList& aAddList, const TZeltoEx
     lStop = rProgress.UpdateProgress(static_cast<float>(fltPercent), "Adding " + strName);
 
     rStatus = TImportStatus::Failed;
+    rEntry.DiscForm = TDiscForm::NotConverted;
     std::vector<std::uint8_t> aBuffer;
-    if (!ReadEntryData(rEntry, aBuffer, rMessages)) continue;
-    WriteDebugLog("GetMem: " + HexText(rEntry.intFileLength, 10) + " bytes.");
-    SetLengthsFromBuffer(rEntry, aBuffer);
-    if (!rEntry.lProcessTransparent && rEntry.rZeltoCatEntry.intObjectMaintype == kTypeImage &&
-        !PrepareObjectData(rEntry, aBuffer, rMessages)) {
-      continue;
+    TPCFile objFile;
+    const bool lWhole = NeedsWholeFile(rEntry);
+    if (lWhole) {
+      if (!ReadEntryData(rEntry, aBuffer, rMessages)) continue;
+      WriteDebugLog("GetMem: " + HexText(rEntry.intFileLength, 10) + " bytes.");
+      SetLengthsFromBuffer(rEntry, aBuffer);
+      if (!PrepareObjectData(rEntry, aBuffer, rMessages)) continue;
+    } else {
+      if (!OpenEntryFile(rEntry, objFile, rMessages)) continue;
+      rEntry.intUseableDataLength = rEntry.rZeltoCatEntry.intSizeInBytes = rEntry.intFileLength;
     }
 
     const TMsgAnswer answer = AskBeforeOverwrite(objZelto, rEntry, rSettings, rMessages);
@@ -161,7 +217,17 @@ TImportResult ImportObjects(TZelto& objZelto, TAddList& aAddList, const TZeltoEx
       lStop = lStop || answer != TMsgAnswer::No;
       continue;
     }
-    if (!objZelto.AddObjectToZelto(&rEntry.rZeltoCatEntry, aBuffer.data(), rSettings.lImportOverwrite())) {
+    TFileSource objSource(objFile);
+    const bool lAdded =
+        lWhole ? objZelto.AddObjectToZelto(&rEntry.rZeltoCatEntry, aBuffer.data(), rSettings.lImportOverwrite())
+               : objZelto.AddObjectToZelto(
+                     &rEntry.rZeltoCatEntry, [&objSource](std::uint32_t intPiece) { return objSource.Next(intPiece); },
+                     rSettings.lImportOverwrite());
+    if (!lAdded && objSource.lFailed()) {
+      rMessages.Error(FileUnreadableText(rEntry.strFilePath, objSource.strReason(), strName));
+      continue;
+    }
+    if (!lAdded) {
       rMessages.Error(ZeltoFullText(strName));
       lStop = true;
       continue;

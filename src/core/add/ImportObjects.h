@@ -16,9 +16,10 @@
 
 namespace zelto {
 
-// DFS disc: a .dsd file de-interleaved into side 0 then side 1; a DFS side squashed
-// when lSquashed, else expanded (an object of more than one side keeps its sides
-// whole). Anything that is not a DFS side stays as it is. Sets the entry's lengths.
+// DFS disc: a .dsd file of two interleaved sides de-interleaved into side 0 then
+// side 1; a DFS side squashed when lSquashed, else expanded (an object of more than one
+// side keeps its sides whole). Anything without a plausible DFS catalogue stays as it
+// is. Sets the entry's lengths and DiscForm.
 void ConvertDiscObject(TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8_t>& aBuffer);
 
 // Tape: a UEF container (gzip-compressed or not) is replaced by its tape blocks; other
@@ -44,7 +45,9 @@ struct TImportResult {
   bool lStoppedEarly = false;  // entries were left out: Cancel, the overwrite question's Cancel, a full card
 };
 
-// Writes every entry of the list (all of them analysed) to the card. Objects written
+// Writes every entry of the list (all of them analysed) to the card. A file that is
+// converted is read whole (it is never longer than kMaxConvertedFileLength); any other
+// goes to the card in pieces as it is read, once the card has found room. Objects written
 // before a stop stay on the card; the catalogue reaches the card at the next flush.
 // Settings used: lImportOverwrite, lImportAskBeforeOverwrite (and the store's own).
 TImportResult ImportObjects(TZelto& objZelto, TAddList& aAddList, const TZeltoExplorerSettings& rSettings,

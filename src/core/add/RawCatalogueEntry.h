@@ -8,6 +8,15 @@
 
 #include "card/ZeltoRecords.h"
 
+// What the import made of a DFS disc image's bytes.
+enum class TDiscForm : std::uint8_t {
+  NotConverted,  // not written yet, or written byte for byte
+  Squashed,      // cut after its last used sector
+  FullSide,      // padded to (or already) a full 80-track side
+  SidesKept,     // more than one side: kept whole
+  NoCatalogue,   // no plausible DFS catalogue: written as it is
+};
+
 struct TRZelto_RawCatalogueEntry {
   std::string strFilePath;                  // full path of the PC file (UTF-8)
   std::uint32_t intUseableDataLength = 0;   // bytes that will be written (tape blocks for a UEF, both sides of a .dsd)
@@ -19,12 +28,17 @@ struct TRZelto_RawCatalogueEntry {
   // A DFS image of more than one side (a de-interleaved .dsd): squash and expand keep
   // its sides whole, so its size on the card is its own length either way.
   bool lMoreThanOneSide = false;
+  TDiscForm DiscForm = TDiscForm::NotConverted;
 };
 
 // The pending objects, in the order they were added. The list owns its records.
 using TAddList = std::vector<TRZelto_RawCatalogueEntry>;
 
 namespace zelto {
+
+// The longest file that is read whole to be analysed or converted, far longer than any
+// disc or tape image. A longer file is a tool and goes to the card as it is, in pieces.
+inline constexpr std::uint64_t kMaxConvertedFileLength = 16u * 1024u * 1024u;
 
 // An unanalysed entry for a PC file.
 TRZelto_RawCatalogueEntry NewRawEntry(const std::string& strFilePath);

@@ -797,7 +797,28 @@ bool TZelto::ObjectExists(const TRZelto_CatalogueEntry* pCatEntry) const {
   });
 }
 
+namespace {
+
+// A source over bytes held in memory.
+TObjectSource BufferSource(const void* pBuffer) {
+  if (!pBuffer) return nullptr;
+  return [p = static_cast<const std::uint8_t*>(pBuffer)](std::uint32_t intCount) mutable {
+    const std::uint8_t* pPiece = p;
+    p += intCount;
+    return pPiece;
+  };
+}
+
+// How much of an object is asked of its source at a time.
+constexpr std::uint32_t kSourcePiece = 1024 * 1024;
+
+}  // namespace
+
 bool TZelto::AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, bool lOverwriteExisting) {
+  return AddObjectToZelto(pCatEntry, BufferSource(pBuffer), lOverwriteExisting);
+}
+
+bool TZelto::AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource, bool lOverwriteExisting) {
   PRZelto_CatalogueEntry pTarget = nullptr;
   if (lOverwriteExisting && pCatEntry) {
     const std::string_view strName = EntryNameView(*pCatEntry);
@@ -808,11 +829,11 @@ bool TZelto::AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const void* pBuf
       }
     }
   }
-  return PlaceObject(pCatEntry, pBuffer, pTarget);
+  return PlaceObject(pCatEntry, fnSource, pTarget);
 }
 
 bool TZelto::ReplaceObject(PRZelto_CatalogueEntry pExisting, PRZelto_CatalogueEntry pCatEntry, const void* pBuffer) {
-  return OwnsEntry(pExisting) && PlaceObject(pCatEntry, pBuffer, pExisting);
+  return OwnsEntry(pExisting) && PlaceObject(pCatEntry, BufferSource(pBuffer), pExisting);
 }
 
 // The lowest address that an object in memory or in the card's durable catalogue claims.
@@ -860,13 +881,13 @@ bool TZelto::ReleaseFreedSpace() {
   return FlushMMCDevice(true) && !FlDurableKept;
 }
 
-bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, PRZelto_CatalogueEntry pTarget) {
+bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource, PRZelto_CatalogueEntry pTarget) {
   if (!pCatEntry || !FlZeltoValidZelto || intCacheSize == 0) return false;
   if (!CheckWritable()) return false;
   const TRZelto_CatalogueEntry rRequest = *pCatEntry;
   const std::string strName = EntryName(rRequest);
   const std::uint32_t intLength = rRequest.intSizeInBytes;
-  if (intLength == 0 || !pBuffer) {
+  if (intLength == 0 || !fnSource) {
     FrMessages.Error("Error - The object '" + strName + "' is empty (0 bytes) and was not added.");
     return false;
   }
@@ -887,8 +908,13 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, 
 
   bool lWasOpen = false;
   if (!OpenDevice(lWasOpen)) return false;
-  bool lWritten = WriteRawBytes(&rHeader, intHeaderAt, sizeof rHeader) &&
-                  WriteRawBytes(pBuffer, rFinal.intMMCAddress, intLength);
+  bool lWritten = WriteRawBytes(&rHeader, intHeaderAt, sizeof rHeader);
+  for (std::uint32_t intDone = 0; lWritten && intDone < intLength;) {
+    const std::uint32_t intCount = std::min(kSourcePiece, intLength - intDone);
+    const std::uint8_t* pPiece = fnSource(intCount);
+    lWritten = pPiece != nullptr && WriteRawBytes(pPiece, std::int64_t{rFinal.intMMCAddress} + intDone, intCount);
+    intDone += intCount;
+  }
   if (lWritten && intLength < intRounded) {
     const std::vector<std::uint8_t> aZero(static_cast<std::size_t>(intRounded - intLength), 0);
     lWritten = WriteRawBytes(aZero.data(), std::int64_t{rFinal.intMMCAddress} + intLength,

@@ -32,6 +32,7 @@
 // writing, so that a second writer is refused instead of losing objects.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,10 @@ enum class TCardState {
 
 // How the store claims the card: readers share it, a writer holds it alone.
 enum class TCardAccess { Read, Write };
+
+// Hands out an object's bytes in order: a pointer to the next intCount bytes, valid
+// until the next call, or null when they cannot be had (the source has said why).
+using TObjectSource = std::function<const std::uint8_t*(std::uint32_t intCount)>;
 
 class TZelto {
  public:
@@ -85,6 +90,10 @@ class TZelto {
 
   // Catalogue edits.
   bool AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, bool lOverwriteExisting);
+  // The same with the bytes taken from fnSource piece by piece as they are written, so
+  // that no object has to be held whole in memory. The place is found before the first
+  // byte is asked for; a source that fails leaves the catalogue as it was.
+  bool AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource, bool lOverwriteExisting);
   // Places new data for the catalogued entry pExisting (whatever namesakes exist) as
   // AddObjectToZelto does when it replaces; pCatEntry gives kind, name and length.
   bool ReplaceObject(PRZelto_CatalogueEntry pExisting, PRZelto_CatalogueEntry pCatEntry, const void* pBuffer);
@@ -147,7 +156,7 @@ class TZelto {
  private:
   friend class TZeltoTestAccess;  // tests drive the private write path directly
 
-  bool PlaceObject(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, PRZelto_CatalogueEntry pTarget);
+  bool PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource, PRZelto_CatalogueEntry pTarget);
   std::int64_t FindPlace(std::int64_t intNeeded);
   std::int64_t LowestClaimed() const;
   void KeepDurableSpace();

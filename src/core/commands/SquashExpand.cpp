@@ -92,8 +92,9 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
       rOutcome = TDiscConversionOutcome::NotReadable;
       continue;
     }
+    // Only a plausible catalogue is trusted to say where a disc's bytes may be cut.
     TAcornDFSDiscObject objDisc;
-    if (!objDisc.AddDiscSide(aData)) {
+    if (!objDisc.AddDiscSide(aData) || !objDisc.aDiscSides().front().lPlausibleCatalogue) {
       rOutcome = TDiscConversionOutcome::NotADFSSide;
       continue;
     }

@@ -42,6 +42,9 @@ std::string Trimmed(const std::string& str) {
   return str.substr(intBegin, intEnd - intBegin);
 }
 
+// Sectors a file occupies: an empty file counts one.
+std::uint32_t SectorsOf(const TAcornDFSCatEntry& r) { return r.intFilelength == 0 ? 1 : (r.intFilelength - 1) / 256 + 1; }
+
 // Reads intCount entries whose names lie at intNames + 8k and addresses at intAddresses + 8k,
 // appending them to the side and counting their sectors.
 void ReadEntries(const TCatalogueBytes& a, std::size_t intNames, std::size_t intAddresses, std::size_t intCount,
@@ -58,7 +61,7 @@ void ReadEntries(const TCatalogueBytes& a, std::size_t intNames, std::size_t int
     rEntry.intAddressLoad = Word(a, d) + ((intMixed & 0x0C) != 0 ? 0xFF0000u : 0u);
     rEntry.intAddressExec = Word(a, d + 2) + ((intMixed & 0xC0) != 0 ? 0xFF0000u : 0u);
     rEntry.intDiscSector = static_cast<std::uint16_t>((intMixed & 0x03) * 256 + a[d + 7]);
-    const std::uint32_t intSectors = rEntry.intFilelength == 0 ? 1 : (rEntry.intFilelength - 1) / 256 + 1;
+    const std::uint32_t intSectors = SectorsOf(rEntry);
     const std::uint32_t intLast = rEntry.intDiscSector + intSectors - 1;
     rSide.intDiscLastSectorUsed = static_cast<std::uint16_t>(std::max<std::uint32_t>(rSide.intDiscLastSectorUsed, intLast));
     rSide.intDiscTotalsectorsInUse = static_cast<std::uint16_t>(rSide.intDiscTotalsectorsInUse + intSectors);
@@ -66,12 +69,30 @@ void ReadEntries(const TCatalogueBytes& a, std::size_t intNames, std::size_t int
   }
 }
 
+bool IsPrintable(char c) { return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E; }
+
+bool AllPrintable(const std::string& str) { return std::all_of(str.begin(), str.end(), IsPrintable); }
+
+// Files after the catalogue sectors and within the side, names printable. A name's
+// bit 7 is an attribute in some filing systems, so it is not looked at.
+bool PlausibleEntries(const TDFSDiscSide& rSide) {
+  const std::uint32_t intFirstDataSector = rSide.lIsWatfordDFSCatalogue ? 4 : 2;
+  return std::all_of(rSide.aCatalogue.begin(), rSide.aCatalogue.end(), [&](const TAcornDFSCatEntry& r) {
+    const std::uint32_t intSectors = SectorsOf(r);
+    const bool lNamePrintable = std::all_of(r.strFilename.begin(), r.strFilename.end(), [](char c) {
+      return IsPrintable(static_cast<char>(c & 0x7F));
+    });
+    return r.intDiscSector >= intFirstDataSector && r.intDiscSector + intSectors <= rSide.intDiscTotalsectors &&
+           lNamePrintable && r.strDirname > ' ' && IsPrintable(r.strDirname);
+  });
+}
+
 std::string SortKey(const TAcornDFSCatEntry& r) { return std::string(1, r.strDirname) + "." + r.strFilename; }
 
-// Parses the side at the start of aBuffer, or fails.
+// Parses the side at the start of aBuffer, or fails; only a plausible side is converted.
 bool ParseFirstSide(const std::vector<std::uint8_t>& aBuffer, TDFSDiscSide& rSide) {
   TAcornDFSDiscObject objDisc;
-  if (!objDisc.AddDiscSide(aBuffer)) return false;
+  if (!objDisc.AddDiscSide(aBuffer) || !objDisc.aDiscSides().front().lPlausibleCatalogue) return false;
   rSide = objDisc.aDiscSides().front();
   return true;
 }
@@ -88,7 +109,8 @@ bool TAcornDFSDiscObject::AddDiscSide(const std::uint8_t* pBuffer, std::size_t i
   if (a[0] != 0 && (a[0] < 32 || a[0] > 127)) return false;
 
   TDFSDiscSide rSide;
-  rSide.strDiscTitle = Trimmed(FieldText(a, 0, 8) + FieldText(a, 256, 4));
+  const std::string strRawTitle = FieldText(a, 0, 8) + FieldText(a, 256, 4);
+  rSide.strDiscTitle = Trimmed(strRawTitle);
   rSide.intDiscCycle = a[260];
   rSide.intDiscBootOption = static_cast<std::uint8_t>((a[262] >> 4) & 0x03);
   rSide.intDiscTotalsectors = SectorCount(a);
@@ -100,6 +122,7 @@ bool TAcornDFSDiscObject::AddDiscSide(const std::uint8_t* pBuffer, std::size_t i
   ReadEntries(a, 8, 264, a[261] >> 3, rSide);
   if (rSide.lIsWatfordDFSCatalogue) ReadEntries(a, 520, 776, a[773] >> 3, rSide);
   if (rSide.intDiscLastSectorUsed > rSide.intDiscTotalsectors) return false;
+  rSide.lPlausibleCatalogue = AllPrintable(strRawTitle) && PlausibleEntries(rSide);
 
   std::stable_sort(rSide.aCatalogue.begin(), rSide.aCatalogue.end(),
                    [](const TAcornDFSCatEntry& x, const TAcornDFSCatEntry& y) { return zelto::TextLess(SortKey(x), SortKey(y)); });
@@ -137,14 +160,29 @@ std::size_t TAcornDFSDiscObject::AddObjectSides(const std::vector<std::uint8_t>&
   });
 }
 
-bool TAcornDFSDiscObject::HoldsMoreThanOneSide(const TDFSDiscSide& rFirstSide, std::size_t intObjectLength) {
-  return intObjectLength > rFirstSide.intSideLength();
+bool TAcornDFSDiscObject::IsPlausibleSide(const std::uint8_t* pBuffer, std::size_t intLength) {
+  TAcornDFSDiscObject objDisc;
+  return objDisc.AddDiscSide(pBuffer, intLength) && objDisc.aDiscSides().front().lPlausibleCatalogue;
+}
+
+bool TAcornDFSDiscObject::IsPlausibleSide(const std::vector<std::uint8_t>& aImage, std::size_t intOffset) {
+  if (intOffset >= aImage.size()) return IsPlausibleSide(nullptr, 0);
+  return IsPlausibleSide(aImage.data() + intOffset, aImage.size() - intOffset);
+}
+
+bool TAcornDFSDiscObject::HoldsMoreThanOneSide(const TDFSDiscSide& rFirstSide, const std::uint8_t* pObject,
+                                               std::size_t intObjectLength) {
+  if (intObjectLength >= 2 * std::size_t{kFullSideBytes}) return true;
+  // A second side needs at least its own catalogue behind the first.
+  const std::size_t intSide = rFirstSide.intSideLength();
+  return intObjectLength > intSide + kCatalogueBytes && pObject != nullptr &&
+         IsPlausibleSide(pObject + intSide, intObjectLength - intSide);
 }
 
 bool TAcornDFSDiscObject::SquashDisc(std::vector<std::uint8_t>& aBuffer) {
   TDFSDiscSide rSide;
   if (!ParseFirstSide(aBuffer, rSide)) return false;
-  if (HoldsMoreThanOneSide(rSide, aBuffer.size())) return true;
+  if (HoldsMoreThanOneSide(rSide, aBuffer)) return true;
   const std::uint32_t intUsedSectors = std::uint32_t{rSide.intDiscLastSectorUsed} + 1;
   // A side whose catalogue claims more than the image holds is zero-padded, never read beyond.
   aBuffer.resize(std::size_t{intUsedSectors} * kSectorSize);
@@ -156,13 +194,16 @@ bool TAcornDFSDiscObject::ExpandDisc(std::vector<std::uint8_t>& aBuffer) {
   TDFSDiscSide rSide;
   if (!ParseFirstSide(aBuffer, rSide)) return false;
   const std::size_t intOldLength = aBuffer.size();
-  if (HoldsMoreThanOneSide(rSide, intOldLength)) {
+  if (HoldsMoreThanOneSide(rSide, aBuffer)) {
     const std::size_t intSide = rSide.intSideLength();
     const std::size_t intWhole = (intOldLength + intSide - 1) / intSide * intSide;
     aBuffer.resize(intWhole);
     return intWhole != intOldLength;
   }
-  if (intOldLength >= kFullSideBytes) return false;
+  if (intOldLength >= kFullSideBytes) {
+    aBuffer.resize(kFullSideBytes);  // what lies behind a full side is no part of it
+    return false;
+  }
   aBuffer.resize(kFullSideBytes);
   WriteSectorCount(aBuffer, kFullSideSectors);
   return true;

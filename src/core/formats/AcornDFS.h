@@ -30,6 +30,11 @@ struct TDFSDiscSide {
   std::uint16_t intDiscLastSectorUsed = 0;
   bool lIsWatfordDFSCatalogue = false;
   std::vector<TAcornDFSCatEntry> aCatalogue;  // sorted by directory, ".", name, without regard to case
+  // Beyond the catalogue test itself: a title and names of printable characters, and
+  // every file starting after the catalogue sectors and ending within the side. Only
+  // such a side is taken as a disc when a file's kind is chosen or its bytes are cut;
+  // the catalogue test alone accepts a few files in a hundred that are no discs.
+  bool lPlausibleCatalogue = false;
 
   // Bytes the side occupies in an object: its sector count x 256.
   std::uint32_t intSideLength() const { return std::uint32_t{intDiscTotalsectors} * 256u; }
@@ -65,15 +70,20 @@ class TAcornDFSDiscObject {
 
   const std::vector<TDFSDiscSide>& aDiscSides() const { return FaDiscSides; }
 
+  // True when the bytes at pBuffer start a side with a plausible catalogue.
+  static bool IsPlausibleSide(const std::uint8_t* pBuffer, std::size_t intLength);
+  static bool IsPlausibleSide(const std::vector<std::uint8_t>& aImage, std::size_t intOffset = 0);
+
   // Cuts a single side after its last used sector and writes the new sector count into
   // its catalogue. aBuffer.size() is the object's length, before and after. An object
-  // holding more than one side (longer than its first side) is left whole. False when
-  // the buffer is not a DFS side (then it is untouched); true otherwise.
+  // holding more than one side is left whole. False when the buffer does not start
+  // with a plausible DFS side (then it is untouched); true otherwise.
   static bool SquashDisc(std::vector<std::uint8_t>& aBuffer);
   // Pads a single side with zero bytes to a full 80-track side (800 sectors) and writes
-  // 800 into its catalogue. An object holding more than one side keeps its sides and
-  // catalogues; only a short last side is padded to the length of the first. True when
-  // bytes were added.
+  // 800 into its catalogue; a single side already that long loses the bytes behind the
+  // full side. An object holding more than one side keeps its sides and catalogues;
+  // only a short last side is padded to the length of the first. True when bytes were
+  // added.
   static bool ExpandDisc(std::vector<std::uint8_t>& aBuffer);
 
   // The same with the object's length held apart from the buffer: the object is the
@@ -82,9 +92,15 @@ class TAcornDFSDiscObject {
   static bool SquashDisc(std::vector<std::uint8_t>& aBuffer, std::uint32_t& intObjectLength);
   static bool ExpandDisc(std::vector<std::uint8_t>& aBuffer, std::uint32_t& intObjectLength);
 
-  // True when the object holds more bytes than its first side: a multi-side object,
-  // which the conversions never cut.
-  static bool HoldsMoreThanOneSide(const TDFSDiscSide& rFirstSide, std::size_t intObjectLength);
+  // True when the object of intObjectLength bytes at pObject holds more than one side,
+  // which the conversions never cut: it is at least two full sides long, or a second
+  // plausible catalogue follows its first side. Stray bytes behind a side (the card's
+  // rounding, a file a little too long) never make a second side.
+  static bool HoldsMoreThanOneSide(const TDFSDiscSide& rFirstSide, const std::uint8_t* pObject,
+                                   std::size_t intObjectLength);
+  static bool HoldsMoreThanOneSide(const TDFSDiscSide& rFirstSide, const std::vector<std::uint8_t>& aObject) {
+    return HoldsMoreThanOneSide(rFirstSide, aObject.data(), aObject.size());
+  }
 
  private:
   std::vector<TDFSDiscSide> FaDiscSides;

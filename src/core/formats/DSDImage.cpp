@@ -13,9 +13,16 @@ bool HasDSDExtension(std::string_view strPath) {
   return strPath.size() >= kExtension.size() && SameText(strPath.substr(strPath.size() - kExtension.size()), kExtension);
 }
 
+bool IsInterleavedDSD(const std::vector<std::uint8_t>& aFile) {
+  TAcornDFSDiscObject objDisc;
+  if (!objDisc.AddDiscSide(aFile) || !objDisc.aDiscSides().front().lPlausibleCatalogue) return false;
+  return aFile.size() > objDisc.aDiscSides().front().intSideLength() ||
+         (aFile.size() > kDFSTrackBytes && TAcornDFSDiscObject::IsPlausibleSide(aFile, kDFSTrackBytes));
+}
+
 std::vector<std::uint8_t> DeinterleaveDSD(const std::vector<std::uint8_t>& aFile, bool lIsDSDFile) {
   TAcornDFSDiscObject objDisc;
-  if (!lIsDSDFile || !objDisc.AddDiscSide(aFile)) return aFile;
+  if (!lIsDSDFile || !IsInterleavedDSD(aFile) || !objDisc.AddDiscSide(aFile)) return aFile;
 
   const std::size_t intTracks = (objDisc.aDiscSides().front().intDiscTotalsectors + 9) / 10;
   const std::size_t intSideBytes = intTracks * kDFSTrackBytes;

@@ -14,10 +14,16 @@ inline constexpr std::size_t kDFSTrackBytes = 10 * 256;
 // True when the file name ends in ".dsd", in any case.
 bool HasDSDExtension(std::string_view strPath);
 
-// The image in side-0-then-side-1 layout when lIsDSDFile and the file starts with a
-// valid DFS catalogue; otherwise the file's bytes unchanged. Each side is a whole number
-// of tracks, as many as side 0's sector count needs; side 1 is kept whatever it holds,
-// and a file shorter than its two sides is padded with zero bytes.
+// True when a file named .dsd really holds two interleaved sides: it starts with a
+// plausible DFS catalogue, and it is longer than the side that catalogue describes or
+// side 1's first track (at byte 2560) starts with a plausible catalogue of its own.
+// A single-sided image named .dsd holds neither and is taken as the one side it is.
+bool IsInterleavedDSD(const std::vector<std::uint8_t>& aFile);
+
+// The image in side-0-then-side-1 layout when lIsDSDFile and IsInterleavedDSD;
+// otherwise the file's bytes unchanged. Each side is a whole number of tracks, as many
+// as side 0's sector count needs; side 1 is kept whatever it holds, and a file shorter
+// than its two sides is padded with zero bytes.
 std::vector<std::uint8_t> DeinterleaveDSD(const std::vector<std::uint8_t>& aFile, bool lIsDSDFile);
 
 }  // namespace zelto

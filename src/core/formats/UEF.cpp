@@ -37,12 +37,17 @@ std::size_t NameLength(const std::uint8_t* p, std::size_t intAvailable) {
   return n;
 }
 
-// Whole length of the tape block at p, or 0 when it is not a block or does not fit in intAvailable bytes.
-std::size_t BlockLength(const std::uint8_t* p, std::size_t intAvailable) {
+// Bytes the tape block at p takes of intAvailable, or 0 when it is not a block or does
+// not fit. With lAtChunkEnd a block of data length 0 that ends exactly where the
+// available bytes end, without a data check value (n + 21 bytes), is whole too: real
+// tapes carry no check value behind no data.
+std::size_t BlockLength(const std::uint8_t* p, std::size_t intAvailable, bool lAtChunkEnd = false) {
   if (intAvailable == 0 || p[0] != kSyncByte) return 0;
   const std::size_t n = NameLength(p, intAvailable);
   if (intAvailable < n + kBlockOverhead - 2) return 0;  // the header alone does not fit
-  const std::size_t intLength = n + Word(p + 12 + n) + kBlockOverhead;
+  const std::uint16_t intDataLength = Word(p + 12 + n);
+  if (lAtChunkEnd && intDataLength == 0 && intAvailable == n + kBlockOverhead - 2) return intAvailable;
+  const std::size_t intLength = n + intDataLength + kBlockOverhead;
   return intLength <= intAvailable ? intLength : 0;
 }
 
@@ -89,8 +94,9 @@ bool TUEF::FetchUEF(const std::uint8_t* pBuffer, std::size_t intTotalImgSize) {
   return FetchUEFChunks(pBuffer, intTotalImgSize);
 }
 
-std::size_t TUEF::ReadTapeBlock(const std::uint8_t* p, std::size_t intAvailable, TTapeCatEntry& rEntry) {
-  const std::size_t intLength = BlockLength(p, intAvailable);
+std::size_t TUEF::ReadTapeBlock(const std::uint8_t* p, std::size_t intAvailable, TTapeCatEntry& rEntry,
+                                bool lAtChunkEnd) {
+  const std::size_t intLength = BlockLength(p, intAvailable, lAtChunkEnd);
   if (intLength == 0) return 0;
   const std::size_t n = NameLength(p, intAvailable);
   const std::uint8_t intFlag = p[14 + n];
@@ -103,6 +109,8 @@ std::size_t TUEF::ReadTapeBlock(const std::uint8_t* p, std::size_t intAvailable,
   rEntry.intFilelength += Word(p + 12 + n);
   rEntry.bolLastBlockRead = (intFlag & 0x80) != 0;
   strmUseableData.insert(strmUseableData.end(), p, p + intLength);
+  // On the card every block has its data check value, so every reader stays aligned.
+  if (intLength < n + Word(p + 12 + n) + kBlockOverhead) strmUseableData.insert(strmUseableData.end(), 2, 0);
   return intLength;
 }
 
@@ -187,7 +195,7 @@ void TUEF::FetchTapeData(const std::uint8_t* pBody, std::size_t intSize, std::si
   // A body normally holds one block; any further blocks directly behind it are kept too.
   std::size_t intPos = 0;
   while (intPos < intSize && pBody[intPos] == kSyncByte) {
-    const std::size_t intLength = BlockLength(pBody + intPos, intSize - intPos);
+    const std::size_t intLength = BlockLength(pBody + intPos, intSize - intPos, true);
     if (intLength == 0) {
       FaNotes.push_back("A tape block in the chunk at byte " + std::to_string(intChunkOffset) +
                         " runs past the end of that chunk; it is left out.");
@@ -198,7 +206,7 @@ void TUEF::FetchTapeData(const std::uint8_t* pBody, std::size_t intSize, std::si
       FaCatalogue.emplace_back();
       FlEntryStarted = true;
     }
-    ReadTapeBlock(pBody + intPos, intSize - intPos, FaCatalogue.back());
+    ReadTapeBlock(pBody + intPos, intSize - intPos, FaCatalogue.back(), true);
     intPos += intLength;
   }
 }

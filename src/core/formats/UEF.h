@@ -58,7 +58,11 @@ class TUEF {
   bool FetchUEFChunks(const std::uint8_t* pBuffer, std::size_t intSize);
   void FetchTapeBlocks(const std::uint8_t* pBuffer, std::size_t intSize);
   void FetchTapeData(const std::uint8_t* pBody, std::size_t intSize, std::size_t intChunkOffset);
-  std::size_t ReadTapeBlock(const std::uint8_t* pBlock, std::size_t intAvailable, TTapeCatEntry& rEntry);
+  // Credits the block at pBlock to rEntry and appends it to the block stream; returns
+  // the bytes it took. With lAtChunkEnd a block of data length 0 may lack its data check
+  // value when it ends the available bytes; the stream gets it with a zero one.
+  std::size_t ReadTapeBlock(const std::uint8_t* pBlock, std::size_t intAvailable, TTapeCatEntry& rEntry,
+                            bool lAtChunkEnd = false);
 
   bool FbolIsUEF = false;
   std::string FstrUEFCreator;

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <new>
 
 #include "card/DebugLog.h"
 #include "commands/ObjectCommands.h"
@@ -307,8 +308,12 @@ void TfrmMain::imgMMCBlockUsageClick() {
 void TfrmMain::Guarded(const std::function<void()>& fnHandler) {
   try {
     fnHandler();
+  } catch (const std::bad_alloc&) {
+    FrContext.Messages().Error("There is not enough memory to finish the command.");
   } catch (const std::exception& e) {
     FrContext.Messages().Error(e.what());
+  } catch (...) {
+    FrContext.Messages().Error("The command failed with an unexpected error.");
   }
 }
 

@@ -107,5 +107,6 @@ inline TBytes Joined(const std::vector<TBytes>& aParts) {
 }
 
 using fixtures::Gzip;
+using fixtures::RomWithACatalogueLikeHeader;
 
 }  // namespace addfixtures

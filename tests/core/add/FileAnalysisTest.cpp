@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "add/AddFixtures.h"
@@ -83,13 +85,19 @@ TEST_F(TAnalysisFixture, OutcomePerKind) {
   const TBytes aTape = Joined({TapeBlock("CITADEL", 256), TapeBlock("DATA", 100)});
   const TBytes aUEF = UEFFile("Citadel", {TapeBlock("CITADEL", 256), TapeBlock("DATA", 100)});
   const TBytes aDSD = InterleaveDSD(DFSSide("TWOSIDES", 800, 204800), TBytes(204800, 0xE5));
+  TBytes aBrokenGzip = Gzip(UEFFile("X", {TapeBlock("X", 10)}));
+  aBrokenGzip.resize(aBrokenGzip.size() - 12);
+  const TBytes aHugeGzip = Gzip(TBytes(17 * 1024 * 1024, 0));
   const TKindCase aCases[] = {
       {"full side", "Discs/Acornsoft/Elite/Elite.ssd", DFSSide("ELITE", 800, 204800), true, 3, 1, "Acornsoft.ELITE",
        204800, false, false},
       {"guessing off", "Discs/Acornsoft/Elite/Elite.ssd", DFSSide("ELITE", 800, 204800), false, 3, 1, "ELITE", 204800,
        false, false},
       {"short side", "Repton.ssd", DFSSide("REPTON 2", 400, 102400), false, 3, 1, "REPTON2", 102400, true, false},
-      {"one byte over a side", "Big.ssd", DFSSide("BIG", 800, 204801), false, 3, 1, "BIG", 204801, true, true},
+      {"one byte over a side", "Big.ssd", DFSSide("BIG", 800, 204801), false, 3, 1, "BIG", 204801, true, false},
+      {"single-sided .dsd", "One.dsd", DFSSide("ONESIDE", 800, 204800), false, 3, 1, "ONESIDE", 204800, false, false},
+      {"ROM whose header passes the catalogue test", "Roms/tool16k.rom", RomWithACatalogueLikeHeader(), false, 2, 0,
+       "tool16k.rom", 16384, false, false},
       {"empty title", "games.ssd", DFSSide("", 800, 4096), false, 3, 1, "games.ssd", 4096, true, false},
       {"distributor with a space", "My Games/Planetoid.ssd", DFSSide("PLANETOID", 800, 4096), true, 3, 1,
        "MyGames.PLANETOID", 4096, true, false},
@@ -108,6 +116,8 @@ TEST_F(TAnalysisFixture, OutcomePerKind) {
       {"gzip of something else", "Roms/Basic.rom.gz", Gzip(TBytes(16384, 0x60)), false, 2, 0, "Basic.rom.gz", 0, false,
        false},
       {"tool of one byte", "Roms/one.bin", TBytes{0x2E}, false, 2, 0, "one.bin", 1, false, false},
+      {"damaged gzip", "Tapes/broken.uef", aBrokenGzip, false, 2, 0, "broken.uef", 0, false, false},
+      {"gzip unpacking beyond the cap", "huge.uef", aHugeGzip, false, 2, 0, "huge.uef", 0, false, false},
   };
   for (const TKindCase& c : aCases) {
     SCOPED_TRACE(c.szCase);
@@ -134,12 +144,8 @@ TEST_F(TAnalysisFixture, RefusedFilesAndTheirMessages) {
   const std::string strMissing = rFolder.Path("gone.ssd");
   const std::string strFolder = rFolder.Path("afolder");  // exists, but cannot be read as a file
   std::filesystem::create_directories(strFolder);
-  const std::string strHuge = rFolder.Write("huge.uef", Gzip(TBytes(17 * 1024 * 1024, 0)));
-  const std::string strBroken = rFolder.Write("broken.uef", [] {
-    TBytes a = Gzip(UEFFile("X", {TapeBlock("X", 10)}));
-    a.resize(a.size() - 12);
-    return a;
-  }());
+  const std::string strFifo = rFolder.Path("pipe.ssd");
+  ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
   const std::string strNoBlocks = rFolder.Write("silence.uef", UEFFile("Silence", {}));
 
   const struct {
@@ -148,10 +154,8 @@ TEST_F(TAnalysisFixture, RefusedFilesAndTheirMessages) {
   } aCases[] = {
       {strEmpty, "The file '" + strEmpty + "' is empty (0 bytes) and cannot be added to Zelto."},
       {strMissing, ""},
-      {strFolder, "Could not open file '" + strFolder + "'."},
-      {strHuge, "Could not unpack file '" + strHuge +
-                    "'.\nThe gzip-compressed data unpacks to more than 16 MiB, more than a tape image holds."},
-      {strBroken, "Could not unpack file '" + strBroken + "'.\nThe gzip-compressed data is incomplete."},
+      {strFolder, "The file '" + strFolder + "' is not a regular file and cannot be added to Zelto."},
+      {strFifo, "The file '" + strFifo + "' is not a regular file and cannot be added to Zelto."},
       {strNoBlocks, "The tape image '" + strNoBlocks + "' holds no tape blocks and cannot be added to Zelto."},
   };
   for (const auto& c : aCases) {
@@ -250,6 +254,36 @@ TEST_F(TAnalysisFixture, FolderWalkTakesEveryFileBelowButDotNames) {
   std::filesystem::current_path(oldCwd);
   ASSERT_EQ(1u, aRelative.size());
   EXPECT_EQ(rFolder.Path("drop/b.ssd"), aRelative[0].strFilePath);
+}
+
+// A pipe or device is never opened: reading one could wait for ever. Each is named.
+TEST_F(TAnalysisFixture, SpecialFilesAreNamedWithTheirReason) {
+  rFolder.Write("drop/a.rom", {1});
+  const std::string strInside = rFolder.Path("drop/pipe");
+  const std::string strNamed = rFolder.Path("named-pipe");
+  ASSERT_EQ(::mkfifo(strInside.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(strNamed.c_str(), 0600), 0);
+  TAddList aList;
+  EXPECT_EQ(1u, zelto::AddPathToList(aList, rFolder.Path("drop"), rMessages));
+  EXPECT_EQ(0u, zelto::AddPathToList(aList, strNamed, rMessages));
+  ASSERT_EQ(1u, aList.size());
+  EXPECT_EQ(rFolder.Path("drop/a.rom"), aList[0].strFilePath);
+  EXPECT_EQ((std::vector<std::string>{
+                "The file '" + strInside + "' is not a regular file and cannot be added to Zelto.",
+                "The file '" + strNamed + "' is not a regular file and cannot be added to Zelto.",
+            }),
+            rMessages.Texts());
+}
+
+// Only a file that could be a disc or tape is read here; a longer one is a tool at once.
+TEST_F(TAnalysisFixture, AFileTooLongForAnyDiscOrTapeIsAToolUnread) {
+  const std::string strPath = rFolder.Write("big.ssd", DFSSide("BIG", 800, 204800));
+  std::filesystem::resize_file(strPath, zelto::kMaxConvertedFileLength + 1);
+  const TRZelto_RawCatalogueEntry r = Analyze(strPath);
+  EXPECT_EQ(2, r.rZeltoCatEntry.intObjectMaintype);
+  EXPECT_EQ("big.ssd", zelto::EntryName(r.rZeltoCatEntry));
+  EXPECT_EQ(zelto::kMaxConvertedFileLength + 1, r.intFileLength);
+  EXPECT_EQ(zelto::kMaxConvertedFileLength + 1, r.rZeltoCatEntry.intSizeInBytes);
 }
 
 TEST(RawCatalogueEntry, SizeOnZeltoFollowsTheSquashFlag) {

@@ -123,12 +123,77 @@ TEST_F(TImportFixture, AnObjectOfTwoSidesIsNeverCut) {
   }
   // Two sides stored in an .ssd file likewise keep their second side.
   aList.clear();
-  const TBytes aTwoSides = Joined({aSide0, aSide1});
+  const TBytes aTwoSides = Joined({aSide0, DFSSide("TWIN2", 400, 102400, 0x30)});
   TRZelto_RawCatalogueEntry& r = Pending("Both.ssd", aTwoSides);
   EXPECT_TRUE(r.lMoreThanOneSide);
   zelto::SetSquashed(r, true);
   EXPECT_EQ(1u, Import().intAdded);
   EXPECT_EQ(aTwoSides, CardBytes("TWIN"));
+}
+
+// Files that only look like discs, and single sides with bytes behind them: the kind
+// chosen, and the bytes that reach the card.
+TEST_F(TImportFixture, OnlyPlausibleSingleSidesAreCut) {
+  const TBytes aRom = RomWithACatalogueLikeHeader();
+  Pending("tool16k.rom", aRom);
+  // A 400-sector side with one sector behind it, expanded.
+  const TBytes aLong = DFSSide("LONG", 400, 102656, 21);
+  zelto::SetSquashed(Pending("Long.ssd", aLong), false);
+  // A 400-sector side in 204800 bytes whose last file ends on sector 21, squashed.
+  const TBytes aPadded = DFSSide("PADDED", 400, 204800, 21);
+  zelto::SetSquashed(Pending("Padded.ssd", aPadded), true);
+  // A single-sided image named .dsd, written as the one side it is.
+  const TBytes aOneSide = DFSSide("ONESIDE", 800, 204800, 21);
+  Pending("One.dsd", aOneSide);
+
+  EXPECT_FALSE(aList[1].lMoreThanOneSide);
+  EXPECT_EQ(204800u, aList[1].rZeltoCatEntry.intSizeInBytes);
+  EXPECT_FALSE(aList[2].lMoreThanOneSide);
+  EXPECT_EQ(4u, Import().intAdded);
+  EXPECT_TRUE(rCard.rMessages.aShown.empty());
+
+  EXPECT_EQ(2, aList[0].rZeltoCatEntry.intObjectMaintype);
+  EXPECT_EQ(aRom, CardBytes("tool16k.rom"));
+
+  TBytes aExpanded = PaddedTo(aLong, 204800);
+  aExpanded[263] = 0x20;
+  aExpanded[262] = 0x03;
+  EXPECT_EQ(aExpanded, CardBytes("LONG"));
+  EXPECT_EQ(TDiscForm::FullSide, aList[1].DiscForm);
+
+  TBytes aSquashed(aPadded.begin(), aPadded.begin() + 5632);
+  aSquashed[263] = 22;
+  aSquashed[262] = 0;
+  EXPECT_EQ(aSquashed, CardBytes("PADDED"));  // 22 sectors fill 11 card sectors
+  EXPECT_EQ(TDiscForm::Squashed, aList[2].DiscForm);
+
+  EXPECT_EQ(aOneSide, CardBytes("ONESIDE"));
+  EXPECT_EQ(TDiscForm::FullSide, aList[3].DiscForm);
+}
+
+// A gzip file that is no tape is a tool, taken whole, damaged or not.
+TEST_F(TImportFixture, GzipThatIsNoTapeIsAToolWrittenWhole) {
+  TBytes aBroken = Gzip(UEFFile("Tape", {TapeBlock("T", 5)}));
+  aBroken.resize(aBroken.size() - 12);
+  Pending("broken.uef.gz", aBroken);
+  const TBytes aOther = Gzip(TBytes(3000, 0x33));
+  Pending("data.gz", aOther);
+  EXPECT_EQ(2u, Import().intAdded);
+  EXPECT_TRUE(rCard.rMessages.aShown.empty());
+  EXPECT_EQ(PaddedTo(aBroken, (aBroken.size() + 511) / 512 * 512), CardBytes("broken.uef.gz"));
+  EXPECT_EQ(PaddedTo(aOther, (aOther.size() + 511) / 512 * 512), CardBytes("data.gz"));
+}
+
+// A file too long for any conversion goes to the card in pieces as it is read.
+TEST_F(TImportFixture, ALongFileIsWrittenWhole) {
+  rCard.pCard = std::make_shared<TMemoryCard>(24 * 1024 * 1024);
+  pZelto = &rCard.Formatted();
+  TBytes aLong(zelto::kMaxConvertedFileLength + 1000);
+  for (std::size_t i = 0; i < aLong.size(); ++i) aLong[i] = static_cast<std::uint8_t>(i * 7 + i / 65536);
+  Pending("long.bin", aLong);
+  EXPECT_EQ(1u, Import().intAdded);
+  EXPECT_TRUE(rCard.rMessages.aShown.empty());
+  EXPECT_EQ(PaddedTo(aLong, (aLong.size() + 511) / 512 * 512), CardBytes("long.bin"));
 }
 
 TEST_F(TImportFixture, TheOverwriteQuestion) {

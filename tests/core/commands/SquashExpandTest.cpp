@@ -248,6 +248,31 @@ TEST_F(SquashExpandTest, AnObjectOfTwoSidesIsNeverCutToItsFirstSide) {
   EXPECT_EQ(fix.rMessages.aShown.size(), 0u);
 }
 
+// A side with stray bytes behind it holds one side, however the card rounds its size.
+TEST_F(SquashExpandTest, StrayBytesBehindAFullSideAreNoSecondSide) {
+  TZelto& z = fix.Formatted();
+  const TBytes aSide = DFSSide(800, kFull + 1, 21);
+  PRZelto_CatalogueEntry p = Put(z, 3, 1, "STRAY", aSide);
+  ASSERT_EQ(p->intSizeInBytes, kFull + 512);
+  Run({p}, TDiscConversion::Squash);
+  EXPECT_EQ(p->intSizeInBytes, 5632u);
+  TBytes aExpected(aSide.begin(), aSide.begin() + 5632);
+  aExpected[263] = 22;
+  aExpected[262] = static_cast<std::uint8_t>(aExpected[262] & 0xFC);
+  EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aExpected));
+}
+
+// Bytes that only pass the catalogue test are never cut.
+TEST_F(SquashExpandTest, AnImplausibleCatalogueIsLeftAsItIs) {
+  TZelto& z = fix.Formatted();
+  const TBytes aRom = fixtures::RomWithACatalogueLikeHeader();
+  PRZelto_CatalogueEntry p = Put(z, 3, 1, "ROM", aRom);
+  const TRDiscConversionRun r = Run({p}, TDiscConversion::Squash);
+  EXPECT_EQ(r.aOutcomes, std::vector<Outcome>{Outcome::NotADFSSide});
+  EXPECT_EQ(p->intSizeInBytes, 16384u);
+  EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aRom));
+}
+
 TEST_F(SquashExpandTest, ExpandPadsOnlyTheShortLastSideOfAnObjectOfSides) {
   TZelto& z = fix.Formatted();
   // Two 40-track sides, the second cut short.

@@ -281,16 +281,75 @@ TEST(AcornDFS, SquashOfAFullyUsedSideOnlySetsTheLength) {
 }
 
 TEST(AcornDFS, SquashNeverReadsBeyondAShortImage) {
-  // The last file ends on the sector after the side's last: one sector more than the side,
-  // and the image itself holds only its catalogue.
+  // The last file ends on the side's second last sector, and the image itself holds
+  // only its catalogue.
   TBytes a = MakeDFSSide(400, 1024);
-  AddDFSFile(a, {.strName = "PAST", .intLength = 256, .intSector = 400});
+  AddDFSFile(a, {.strName = "LATE", .intLength = 256, .intSector = 398});
   std::uint32_t intLength = 1024;
   ASSERT_TRUE(TAcornDFSDiscObject::SquashDisc(a, intLength));
-  EXPECT_EQ(intLength, 401u * 256);
-  ASSERT_EQ(a.size(), 401u * 256);
-  EXPECT_EQ(a[263], 400 % 256);  // catalogue unchanged
+  EXPECT_EQ(intLength, 399u * 256);
+  ASSERT_EQ(a.size(), 399u * 256);
+  EXPECT_EQ(a[263], 399 % 256);
   EXPECT_TRUE(std::all_of(a.begin() + 1024, a.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+// ---- plausible catalogues ----
+
+TEST(AcornDFS, OnlyAPlausibleCatalogueMakesAPlausibleSide) {
+  const auto Side = [](const TDFSFileFields& r, bool lWatford = false) {
+    TBytes a = MakeDFSSide(400);
+    SetDFSTitle(a, "GAMES 1");
+    if (lWatford) MarkWatford(a);
+    AddDFSFile(a, r);
+    return a;
+  };
+  const auto Titled = [](const std::string& strTitle) {
+    TBytes a = MakeDFSSide(400);
+    SetDFSTitle(a, strTitle);
+    return a;
+  };
+  const struct {
+    const char* szCase;
+    TBytes a;
+    bool lPlausible;
+  } aCases[] = {
+      {"a file after the catalogue", Side({.strName = "ELITE", .intLength = 5000, .intSector = 2}), true},
+      {"a file ending on the last sector", Side({.strName = "LAST", .intLength = 512, .intSector = 398}), true},
+      {"an empty file on the last sector", Side({.strName = "NONE", .intLength = 0, .intSector = 399}), true},
+      {"a name with bit 7 set", Side({.strName = "A\xC2" "C", .intSector = 2}), true},
+      {"a locked file", Side({.strName = "LOCKED", .lLocked = true, .intSector = 2}), true},
+      {"a file in the catalogue sectors", Side({.strName = "CAT", .intLength = 256, .intSector = 1}), false},
+      {"a file in the Watford catalogue sectors", Side({.strName = "CAT", .intLength = 256, .intSector = 3}, true),
+       false},
+      {"a file behind the Watford catalogue", Side({.strName = "W", .intLength = 256, .intSector = 4}, true), true},
+      {"a file running past the side", Side({.strName = "PAST", .intLength = 512, .intSector = 399}), false},
+      {"a control character in a name", Side({.strName = "BAD\x07", .intSector = 2}), false},
+      {"a control character as directory", Side({.strName = "DIR", .chDir = '\x01', .intSector = 2}), false},
+      {"a space as directory", Side({.strName = "DIR", .chDir = ' ', .intSector = 2}), false},
+      {"a control character in the title", Titled("MY\x1B" "DISC"), false},
+      {"a title byte above 126", Titled("MY\xEA" "DISC"), false},
+      {"a title of twelve characters", Titled("WELCOME-DISK"), true},
+      {"a ROM header", RomWithACatalogueLikeHeader(), false},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.szCase);
+    ASSERT_TRUE(Accepts(c.a)) << "the catalogue test passes all of them";
+    EXPECT_EQ(Parse(c.a).lPlausibleCatalogue, c.lPlausible);
+    EXPECT_EQ(TAcornDFSDiscObject::IsPlausibleSide(c.a), c.lPlausible);
+  }
+}
+
+TEST(AcornDFS, ConversionsLeaveAnImplausibleSideWhole) {
+  const TBytes aRom = RomWithACatalogueLikeHeader();
+  TBytes a = aRom;
+  EXPECT_FALSE(TAcornDFSDiscObject::SquashDisc(a));
+  EXPECT_EQ(a, aRom);
+  EXPECT_FALSE(TAcornDFSDiscObject::ExpandDisc(a));
+  EXPECT_EQ(a, aRom);
+  std::uint32_t intLength = 16384;
+  EXPECT_FALSE(TAcornDFSDiscObject::SquashDisc(a, intLength));
+  EXPECT_EQ(intLength, 16384u);
+  EXPECT_EQ(a, aRom);
 }
 
 TEST(AcornDFS, ConversionsLeaveNonDFSBytesAlone) {
@@ -366,17 +425,81 @@ TEST(AcornDFS, ExpandPadsOnlyTheShortLastSideOfAMultiSideObject) {
     std::size_t intExpanded;
   } aCases[] = {
       {800, 204800 + 77824, 409600},
-      {400, 102400 + 1, 204800},
+      {400, 102400 + 2048, 204800},
       {400, 204800, 204800},  // two 40-track sides, as a .dsd of 40 tracks gives
       {400, 307200 - 256, 307200},
   };
   for (const auto& c : aCases) {
     TBytes a = MakeDFSSide(c.intSectors, c.intLength);
     std::fill(a.begin() + 1024, a.end(), 0x42);
+    // Each further side starts with a catalogue of its own.
+    for (std::size_t intAt = c.intSectors * 256u; intAt + 1024 <= c.intLength; intAt += c.intSectors * 256u) {
+      const TBytes aCatalogue = MakeDFSSide(c.intSectors, 1024);
+      std::copy(aCatalogue.begin(), aCatalogue.end(), a.begin() + static_cast<std::ptrdiff_t>(intAt));
+    }
     const TBytes aBefore = a;
     EXPECT_EQ(TAcornDFSDiscObject::ExpandDisc(a), c.intExpanded != c.intLength) << c.intLength;
     ASSERT_EQ(a.size(), c.intExpanded) << c.intLength;
     EXPECT_TRUE(std::equal(aBefore.begin(), aBefore.end(), a.begin())) << "sides and catalogues kept";
     EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(c.intLength), a.end(), [](std::uint8_t b) { return b == 0; }));
+  }
+}
+
+// One side with bytes behind it that are not a second side: the conversions treat it as
+// the single side it is.
+TEST(AcornDFS, StrayBytesBehindASideNeverMakeASecondSide) {
+  const struct {
+    const char* szCase;
+    std::uint16_t intSectors;
+    std::size_t intLength;
+    bool lSquash;
+    std::size_t intResult;
+    std::uint16_t intSectorsAfter;
+  } aCases[] = {
+      {"one sector behind a 400-sector side, expanded", 400, 102656, false, 204800, 800},
+      {"a 400-sector side in 204800 bytes, squashed", 400, 204800, true, 5632, 22},
+      {"one byte behind a full side, squashed", 800, 204801, true, 5632, 22},
+      {"one byte behind a full side, expanded", 800, 204801, false, 204800, 800},
+      {"a card sector behind a full side, squashed", 800, 205312, true, 5632, 22},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.szCase);
+    TBytes a = MakeDFSSide(c.intSectors, c.intLength);
+    AddDFSFile(a, {.strName = "GAME", .intLength = 20 * 256, .intSector = 2});  // ends on sector 21
+    std::fill(a.begin() + 1024, a.end(), 0x42);
+    EXPECT_FALSE(TAcornDFSDiscObject::HoldsMoreThanOneSide(Parse(a), a));
+    if (c.lSquash) {
+      ASSERT_TRUE(TAcornDFSDiscObject::SquashDisc(a));
+    } else {
+      TAcornDFSDiscObject::ExpandDisc(a);
+    }
+    EXPECT_EQ(a.size(), c.intResult);
+    EXPECT_EQ(Parse(a).intDiscTotalsectors, c.intSectorsAfter);
+  }
+}
+
+TEST(AcornDFS, WhatHoldsMoreThanOneSide) {
+  TBytes aSecond = MakeDFSSide(400, 1024);
+  SetDFSTitle(aSecond, "SIDE 2");
+  const struct {
+    const char* szCase;
+    std::uint16_t intSectors;
+    std::size_t intLength;
+    bool lSecondCatalogue;
+    bool lMore;
+  } aCases[] = {
+      {"two full sides", 800, 409600, false, true},
+      {"two full sides and more", 800, 409600 + 512, false, true},
+      {"one full side", 800, 204800, false, false},
+      {"two 40-track sides", 400, 204800, true, true},
+      {"a short second side", 400, 102400 + 1025, true, true},
+      {"a second catalogue cut short", 400, 102400 + 1024, true, false},
+      {"a 40-track side in 204800 bytes", 400, 204800, false, false},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.szCase);
+    TBytes a = MakeDFSSide(c.intSectors, c.intLength);
+    if (c.lSecondCatalogue) std::copy(aSecond.begin(), aSecond.end(), a.begin() + 102400);
+    EXPECT_EQ(TAcornDFSDiscObject::HoldsMoreThanOneSide(Parse(a), a), c.lMore);
   }
 }

@@ -93,3 +93,38 @@ TEST(DSDImage, OtherFilesStayAsTheyAre) {
   EXPECT_EQ(zelto::DeinterleaveDSD(aNoCatalogue, true), aNoCatalogue);
   EXPECT_EQ(zelto::DeinterleaveDSD(TBytes{}, true), TBytes{});
 }
+
+// A single-sided image named .dsd: as long as its side, and track 1 of side 0 at byte
+// 2560 is file data, not a catalogue.
+TEST(DSDImage, ASingleSidedImageNamedDSDIsOneSide) {
+  for (std::uint16_t intSectors : std::initializer_list<std::uint16_t>{800, 400}) {
+    TBytes aFile = MarkedSide(intSectors / 10u, 0, intSectors);
+    AddDFSFile(aFile, {.strName = "GAME", .intLength = 40 * 256, .intSector = 2});
+    EXPECT_FALSE(zelto::IsInterleavedDSD(aFile)) << intSectors;
+    EXPECT_EQ(zelto::DeinterleaveDSD(aFile, true), aFile) << intSectors;
+    // Squashed, it is shorter than its side: still one side.
+    aFile.resize(42 * 256);
+    EXPECT_FALSE(zelto::IsInterleavedDSD(aFile)) << intSectors;
+  }
+}
+
+TEST(DSDImage, TwoSidesAreFoundByLengthOrBySideOnesCatalogue) {
+  const TBytes aSide0 = MarkedSide(80, 0, 800);
+  const TBytes aSide1 = MarkedSide(80, 1, 800);
+  const TBytes aFull = Interleave(aSide0, aSide1);
+  EXPECT_TRUE(zelto::IsInterleavedDSD(aFull));
+  // Cut after track 2 of side 0: shorter than side 0, but side 1's catalogue is at 2560.
+  TBytes aShort(aFull.begin(), aFull.begin() + 5 * static_cast<std::ptrdiff_t>(kTrack));
+  EXPECT_TRUE(zelto::IsInterleavedDSD(aShort));
+  TBytes aExpected = Concat({aSide0, aSide1});
+  std::fill(aExpected.begin() + 3 * kTrack, aExpected.begin() + 80 * kTrack, 0);
+  std::fill(aExpected.begin() + 82 * kTrack, aExpected.end(), 0);
+  EXPECT_EQ(zelto::DeinterleaveDSD(aShort, true), aExpected);
+  // A catalogue that is not plausible at 2560 does not count.
+  aShort[2560 + 263] = 0x20;
+  aShort[2560 + 262] = 0x03;
+  aShort[2560 + 261] = 8;  // one file, starting in sector 0
+  aShort[2560 + 8] = 'X';
+  aShort[2560 + 15] = '$';
+  EXPECT_FALSE(zelto::IsInterleavedDSD(aShort));
+}

@@ -3,7 +3,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,18 @@ inline void AddDFSFile(TBytes& a, const TDFSFileFields& r) {
                                        ((r.intSector >> 8) & 3));
   a[d + 7] = static_cast<std::uint8_t>(r.intSector & 0xFF);
   a[intCountByte] = static_cast<std::uint8_t>(a[intCountByte] + 8);
+}
+
+// A 16 KiB sideways ROM whose header happens to pass the catalogue test: byte 0 'L',
+// no files, 800 sectors, the title's last four bytes 0xEA.
+inline TBytes RomWithACatalogueLikeHeader() {
+  TBytes a(16384, 0xEA);
+  const std::uint8_t aHeader[] = {'L', 0x00, 0x80, 'L', 0x03, 0x80, 0x82, 0x0E, 0x01};
+  std::copy(std::begin(aHeader), std::end(aHeader), a.begin());
+  a[261] = 0x00;
+  a[262] = 0x03;
+  a[263] = 0x20;
+  return a;
 }
 
 // ---- tape blocks and UEF containers ----

@@ -325,3 +325,50 @@ TEST(UEF, EmptyDataChunksChangeNothing) {
   ExpectFiles(objTape, {kFilesAB[1]});
   EXPECT_TRUE(objTape.aNotes().empty());
 }
+
+namespace {
+
+// A file's last block of data length 0 as real tapes hold it: no data check value, so
+// n + 21 bytes that end exactly with its chunk.
+TBytes ZeroLengthBlockWithoutCheckValue(const std::string& strName, std::uint16_t intBlock, std::uint8_t intFlag) {
+  TBytes a = MakeTapeBlock(strName, 0xFFFF1900, 0xFFFF801F, intBlock, {}, intFlag);
+  a.resize(a.size() - 2);
+  return a;
+}
+
+}  // namespace
+
+TEST(UEF, AZeroLengthBlockWithoutCheckValueEndsItsFile) {
+  const TBytes aLast = ZeroLengthBlockWithoutCheckValue("ALPHA", 1, 0x80);
+  ASSERT_EQ(aLast.size(), 5u + 21);
+  const TBytes aImage = Concat({UEFHeader(), Chunk(0x0100, kBlockA0), Chunk(0x0100, aLast), Chunk(0x0100, kBlockB0)});
+  TUEF objTape;
+  EXPECT_TRUE(objTape.FetchUEF(aImage));
+  const std::vector<TExpectedFile> aFiles = {{"ALPHA", false, 256, 0xFFFF1900, 0xFFFF801F}, kFilesAB[1]};
+  ExpectFiles(objTape, aFiles);
+  EXPECT_TRUE(objTape.aNotes().empty());
+  // On the card the block has a zero check value: n + 23 bytes, as every block there.
+  const TBytes aStored = Concat({aLast, TBytes{0, 0}});
+  EXPECT_EQ(objTape.aUseableData(), Concat({kBlockA0, aStored, kBlockB0}));
+
+  // The block sequence reads back as the same files.
+  TUEF objCard;
+  EXPECT_FALSE(objCard.FetchUEF(objTape.aUseableData()));
+  ExpectFiles(objCard, aFiles);
+  EXPECT_EQ(objCard.aUseableData(), objTape.aUseableData());
+}
+
+TEST(UEF, AZeroLengthBlockWithoutCheckValueIsWholeOnlyAtTheEndOfItsChunk) {
+  const TBytes aLast = ZeroLengthBlockWithoutCheckValue("A", 0, 0x80);
+  // With one byte behind it in the chunk, it is neither whole block nor followed by one.
+  const TBytes aImage =
+      Concat({UEFHeader(), Chunk(0x0100, Concat({aLast, TBytes{0x2A}})), Chunk(0x0100, kBlockB0)});
+  TUEF objTape;
+  objTape.FetchUEF(aImage);
+  ExpectFiles(objTape, {kFilesAB[1]});
+  EXPECT_EQ(objTape.aUseableData(), kBlockB0);
+  // In a plain block sequence every block has its check value: the short one runs into the next.
+  TUEF objPlain;
+  objPlain.FetchUEF(Concat({aLast}));
+  EXPECT_EQ(objPlain.intTapeimgSize(), 0);
+}
