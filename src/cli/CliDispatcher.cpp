@@ -4,6 +4,7 @@
 
 #include "CliCommand.h"
 #include "CliContext.h"
+#include "CliTerminal.h"
 
 namespace {
 
@@ -77,7 +78,9 @@ const TCliOption& TypeOption() {
   return rOption;
 }
 
-int RunZelto(const std::vector<std::string>& aArgs) {
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& aArgs) {
   TCliArgs rGlobal;
   std::string strError;
   std::size_t intCommand = 0;
@@ -133,5 +136,17 @@ int RunZelto(const std::vector<std::string>& aArgs) {
   if (rOptions.lYes && rOptions.lNo) return CliUsageError(strName, "--yes and --no exclude each other");
   if (rOptions.strDevice && rOptions.strDevice->empty()) return CliUsageError(strName, "the device name is empty");
   TCliContext rContext(rOptions);
-  return rCommand.fnRun(rContext, rArgs);
+  const int intExit = rCommand.fnRun(rContext, rArgs);
+  // An error shown means the command did not do what was asked, whatever it returned.
+  return intExit == kExitOK && rContext.intErrorsShown() > 0 ? kExitFailure : intExit;
+}
+
+}  // namespace
+
+int RunZelto(const std::vector<std::string>& aArgs) {
+  const int intExit = RunCommandLine(aArgs);
+  std::string strReason;
+  if (StandardOutputWritten(strReason)) return intExit;
+  std::cerr << "zelto: could not write to standard output" << (strReason.empty() ? "" : ": " + strReason) << "\n";
+  return intExit == kExitUsage ? kExitUsage : kExitFailure;
 }

@@ -141,4 +141,20 @@ TEST_F(CliAddTest, WrongUseAndUnusableFiles) {
   EXPECT_EQ(Run({"ls"}).OutLines(), TLines{" 2  0 00000200 000FDE00 a.rom"});
 }
 
+// The card image's own disk fills up: the failed write is named, the card is not
+// called full, nothing is listed as added, and the exit status says it failed.
+TEST_F(CliAddTest, APCDiskThatFillsUpIsNamedAndNothingIsListedAsAdded) {
+  Write("big.rom", TBytes(400000, 0x5A));  // more than the cache holds, so it is written during the add
+  intFileSizeLimit = 512 * 1024;         // the object goes above this, near the card's end
+  const TRRun r = Run({"add", "big.rom"});
+  intFileSizeLimit = 0;
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strOut, "");
+  EXPECT_EQ(r.strErr,
+            "Error - Could not write to device 'card.img'\nFile too large\nCould not add 'big.rom' to Zelto.\n"
+            "Error - Could not write to device 'card.img'\nFile too large\n"
+            "Error - The changes could not be written to the card in 'card.img'.\n");
+  EXPECT_EQ(Run({"ls"}).strOut, "");
+}
+
 }  // namespace

@@ -57,6 +57,10 @@ class TCliTest : public ::testing::Test {
   std::filesystem::path Path(const std::string& strName) const { return FDir / strName; }
 
   std::filesystem::path FDir;
+  // For the runs that follow: standard output goes there instead (e.g. /dev/full), and
+  // files can grow to this many bytes only (0: no limit), as on a PC disk that is full.
+  std::string strStdoutPath;
+  std::uint64_t intFileSizeLimit = 0;
 
  private:
   mutable int FintStarted = 0;  // names each run's output files

@@ -11,6 +11,7 @@
 #include "add/FileAnalysis.h"
 #include "add/ImportObjects.h"
 #include "add/PCFile.h"
+#include "card/ObjectName.h"
 
 namespace {
 
@@ -112,15 +113,15 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
 
   const zelto::TImportResult rResult =
       zelto::ImportObjects(*pZelto, aAddList, rSettings, rMessages, rContext.Progress());
-  for (std::size_t i = 0; i < aAddList.size(); ++i) {
+  for (const zelto::TImportStatus status : rResult.aStatus)
+    lAllTaken = lAllTaken && (status == zelto::TImportStatus::Added || status == zelto::TImportStatus::Declined);
+  // What was added reaches the card even when a later object failed; it is listed only
+  // once the card has it.
+  if (!rContext.FlushCard()) return kExitFailure;
+  for (std::size_t i = 0; i < aAddList.size(); ++i)
     if (rResult.aStatus[i] == zelto::TImportStatus::Added)
-      std::cout << CatalogueLine(aAddList[i].rZeltoCatEntry) << "\n";
-    lAllTaken = lAllTaken && (rResult.aStatus[i] == zelto::TImportStatus::Added ||
-                              rResult.aStatus[i] == zelto::TImportStatus::Declined);
-  }
-  std::cout << std::flush;
-  // What was added reaches the card even when a later object failed.
-  return rContext.FlushCard() && lAllTaken ? kExitOK : kExitFailure;
+      std::cout << zelto::PrintableText(CatalogueLine(aAddList[i].rZeltoCatEntry)) << "\n";
+  return lAllTaken ? kExitOK : kExitFailure;
 }
 
 const TCliCommandRegistration kAdd({
@@ -132,8 +133,8 @@ const TCliCommandRegistration kAdd({
                       "begin with '.' left out). Each file is analysed: a DFS disc image (.ssd, or .dsd\n"
                       "stored side after side) is named after its title, a UEF tape image (gzip-compressed\n"
                       "or not) after its title and stored as its tape blocks; anything else becomes a tool\n"
-                      "named after its file. One line is printed for each object added, as 'zelto ls'\n"
-                      "prints it. The settings give the defaults of --overwrite, --ask and\n"
+                      "named after its file. Once the card holds them, one line is printed for each\n"
+                      "object added, as 'zelto ls' prints it. The settings give the defaults of --overwrite, --ask and\n"
                       "--guess-distributor; a DFS disc is squashed when its file is not a whole number of\n"
                       "full sides, unless --squash or --expand says otherwise.\n",
     .aOptions = {{"--squash", "", "", "store every DFS disc squashed to its last used sector"},
