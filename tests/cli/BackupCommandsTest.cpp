@@ -195,15 +195,34 @@ TEST_F(BackupCommandsTest, AnImageCutShortIsRefusedBeforeTheCardIsFormatted) {
   EXPECT_TRUE(ReadFile("card.img") == aCard);
 }
 
-TEST_F(BackupCommandsTest, RestoreWithFormatOfAnIndexWhoseOnlyImageIsMissingLeavesTheCard) {
-  ASSERT_EQ(Run({"backup", "b.txt"}).intExit, 0);
-  WriteFile(Path("one.txt").string(),
-            std::string("ZeltoExplorer Backup (x)\r\n 2  0 00000C00 001FD400 IMG00000.bin TOOL\r\n"));
+// An index whose only image is missing, empty or larger than the card: the card is
+// left as it was, formatted by nobody.
+TEST_F(BackupCommandsTest, RestoreWithFormatOfAnIndexWithNothingUsableLeavesTheCard) {
+  struct {
+    const char* strSizeColumn;
+    std::size_t intImageBytes;  // none when 0 and strSizeColumn is not "00000000"
+    std::string strErr;
+  } const aCases[] = {
+      {"00000C00", 0, "No images to import found in 'one.txt'.\n"},
+      {"00000000", 0, "The image 'one/IMG00000.bin' is empty.\nNothing was imported.\n"},
+      {"00300000", 0x300000,
+       "The objects of the backup 'one.txt' need 3146816 bytes, more than the card can hold (2088960 bytes).\n"
+       "Nothing was imported.\n"},
+  };
+  std::filesystem::create_directory(Path("one"));
   const TBytes aCard = ReadFile("card.img");
-  const TRRun r = Run({"restore", "--format", "one.txt"});
-  EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.strErr, "No images to import found in 'one.txt'.\n");
-  EXPECT_TRUE(ReadFile("card.img") == aCard);
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.strSizeColumn);
+    WriteFile(Path("one.txt").string(), std::string("ZeltoExplorer Backup (x)\r\n 2  0 ") + c.strSizeColumn +
+                                            " 001FD400 IMG00000.bin TOOL\r\n");
+    std::filesystem::remove(Path("one/IMG00000.bin"));
+    if (c.intImageBytes != 0 || std::string(c.strSizeColumn) == "00000000")
+      WriteFile(Path("one/IMG00000.bin").string(), TBytes(c.intImageBytes, 7));
+    const TRRun r = Run({"restore", "--format", "one.txt"});
+    EXPECT_EQ(r.intExit, 1);
+    EXPECT_EQ(r.strErr, c.strErr);
+    EXPECT_TRUE(ReadFile("card.img") == aCard);
+  }
 }
 
 TEST_F(BackupCommandsTest, ANameWithALineBreakStopsTheBackupBeforeAnythingIsWritten) {
