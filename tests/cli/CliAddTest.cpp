@@ -155,6 +155,18 @@ TEST_F(CliAddTest, APCDiskThatFillsUpIsNamedAndNothingIsListedAsAdded) {
             "Error - Could not write to device 'card.img'\nFile too large\n"
             "Error - The changes could not be written to the card in 'card.img'.\n");
   EXPECT_EQ(Run({"ls"}).strOut, "");
+
+  // An object that the cache takes whole fails only when the card is written at the end:
+  // it is not listed as added either.
+  Write("small.rom", TBytes(3000, 0x5A));
+  intFileSizeLimit = 512 * 1024;
+  const TRRun rSmall = Run({"add", "small.rom"});
+  intFileSizeLimit = 0;
+  EXPECT_EQ(rSmall.intExit, 1);
+  EXPECT_EQ(rSmall.strOut, "");
+  EXPECT_EQ(rSmall.strErr, "Error - Could not write to device 'card.img'\nFile too large\n"
+                           "Error - The changes could not be written to the card in 'card.img'.\n");
+  EXPECT_EQ(Run({"ls"}).strOut, "");
 }
 
 }  // namespace
