@@ -1,7 +1,9 @@
 #include "commands/Backup.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -125,6 +127,7 @@ TEST_F(BackupTest, AReplacingBackupThatIsCancelledKeepsTheEarlierBackupWhole) {
   EXPECT_EQ(Names(folder.Path("")), (std::vector<std::string>{"20171110", "20171110.txt"}));
 }
 
+#ifndef _WIN32  // links as POSIX systems have them
 // A link planted where an image goes is never written through.
 TEST_F(BackupTest, ALinkInTheImageFolderIsNeitherFollowedNorKept) {
   const std::string strIndex = folder.Path("20171110.txt");
@@ -149,6 +152,7 @@ TEST_F(BackupTest, AnIndexFileThatIsALinkIsReplacedNotFollowed) {
   EXPECT_FALSE(std::filesystem::is_symlink(strIndex));
   EXPECT_EQ(FileText(strIndex), IndexOfThisCard());
 }
+#endif
 
 TEST_F(BackupTest, CancelLeavesACompleteIndexAndTheImagesUpToItAndSaysItWasCancelled) {
   Put(*fix.pZelto, 2, 0, "C", Pattern(600, 3));
@@ -188,6 +192,7 @@ TEST_F(BackupTest, AnIndexNameWithoutExtensionIsRefusedBeforeAnythingIsWritten) 
   EXPECT_TRUE(Names(folder.Path("")).empty());
 }
 
+#ifndef _WIN32  // file size limits as POSIX systems have them
 // A PC disk that fills up, shown by a file size limit: no image is ever left cut short.
 TEST_F(BackupTest, AnImageThatCannotBeWrittenWholeLeavesNoImageAndTheRunSaysSo) {
   struct rlimit rOld {};
@@ -208,6 +213,8 @@ TEST_F(BackupTest, AnImageThatCannotBeWrittenWholeLeavesNoImageAndTheRunSaysSo) 
   EXPECT_TRUE(Names(folder.Path("20171110")).empty());
   EXPECT_EQ(zelto::ParseBackupIndex(FileText(folder.Path("20171110.txt"))).aObjects.size(), 2u);
 }
+
+#endif
 
 TEST_F(BackupTest, AnObjectThatCannotBeReadLeavesNoImage) {
   fix.intCacheSize = 4096;
