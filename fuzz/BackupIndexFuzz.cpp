@@ -28,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t int
     TRZelto_CatalogueEntry rEntry{};
     rEntry.intObjectMaintype = r.intObjectMaintype;
     rEntry.intObjectSubtype = r.intObjectSubtype;
+    rEntry.intSizeInBytes = r.intSizeInBytes;
     SetEntryName(rEntry, r.strName);
     const TRBackupIndex rAgain =
         ParseBackupIndex(std::string(kBackupHeaderText) + "\r\n" + BackupIndexLine(rEntry, 7) + "\r\n");
     FUZZ_CHECK(rAgain.status == TBackupIndexStatus::Objects && rAgain.aObjects.size() == 1);
     FUZZ_CHECK(rAgain.aObjects[0].intObjectMaintype == r.intObjectMaintype);
     FUZZ_CHECK(rAgain.aObjects[0].intObjectSubtype == r.intObjectSubtype);
+    FUZZ_CHECK(rAgain.aObjects[0].intSizeInBytes == r.intSizeInBytes);
     FUZZ_CHECK(rAgain.aObjects[0].strName == r.strName);
     FUZZ_CHECK(rAgain.aObjects[0].strImageFileName == BackupImageFileName(7));
   }

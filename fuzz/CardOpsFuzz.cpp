@@ -163,10 +163,14 @@ class TRun {
       }
       FUZZ_CHECK(FpZelto->lCardDamaged() == lSeen);
     }
-    if (FpZelto->lCardDamaged() || FpZelto->lDamagedCatalogue()) {
+    // Damaged entries refuse every write, a format included, since intact objects on such
+    // a card can still be saved; a catalogue that cannot be trusted takes no objects but
+    // may be formatted away.
+    if (FpZelto->lCardDamaged()) {
       FUZZ_CHECK(!FpZelto->lFormatAllowed());
       FUZZ_CHECK(!FpZelto->CheckWritable());
     }
+    if (FpZelto->lDamagedCatalogue()) FUZZ_CHECK(!FpZelto->lValidZelto());
     if (!FlDamaged) TakeModel();
     for (int i = 0; i < kMaxChanges && !Fin.lEmpty(); ++i) {
       Change();

@@ -17,3 +17,20 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_WERROR=ON >/dev
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# Where clang is installed, every fuzz target is built and run for a short fixed time
+# (ZELTO_FUZZ_SECONDS, 30 by default; 0 leaves them out).
+seconds=${ZELTO_FUZZ_SECONDS:-30}
+probe=$(mktemp -d)
+fuzzer_links() {
+  command -v clang++ >/dev/null 2>&1 &&
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+      clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o "$probe/probe" >/dev/null 2>&1
+}
+if [ "$seconds" -gt 0 ] && fuzzer_links; then
+  for target in dfs_side uef uef_gzip backup_index card_ops; do
+    scripts/fuzz.sh "$target" "$seconds"
+  done
+elif [ "$seconds" -gt 0 ]; then
+  echo "clang++ with libFuzzer is not installed: the fuzz targets were not built or run." >&2
+fi
+rm -rf "$probe"

@@ -34,6 +34,9 @@ class TCliContext {
   // back, as a start of the explorer does); -d then replaces the drive.
   const TZeltoExplorerSettings& Settings();
   TUserMessages& Messages() { return FrMessages; }
+  int intErrorsShown() const { return FrMessages.intErrorsShown(); }
+  // After a format: what the load said was wrong with the card is mended.
+  void ForgetLoadErrors() { FrMessages.ForgetErrors(); }
   TProgress& Progress() { return FrProgress; }
   const TRCliGlobalOptions& rOptions() const { return FrOptions; }
 

@@ -6,6 +6,7 @@
 
 #include "CliCommand.h"
 #include "CliContext.h"
+#include "CliTerminal.h"
 
 namespace {
 
@@ -137,16 +138,20 @@ int RunCommandLine(const std::vector<std::string>& aArgs) {
   if (rOptions.lYes && rOptions.lNo) return CliUsageError(strName, "--yes and --no exclude each other");
   if (rOptions.strDevice && rOptions.strDevice->empty()) return CliUsageError(strName, "the device name is empty");
   TCliContext rContext(rOptions);
-  return rCommand.fnRun(rContext, rArgs);
+  const int intExit = rCommand.fnRun(rContext, rArgs);
+  // An error shown means the command did not do what was asked, whatever it returned.
+  return intExit == kExitOK && rContext.intErrorsShown() > 0 ? kExitFailure : intExit;
 }
 
 }  // namespace
 
 // Whatever a command throws ends here, after the card store has written what was
 // complete when it was left: a clear message and the failure status, never an abort.
+// What the command printed must have reached standard output as well.
 int RunZelto(const std::vector<std::string>& aArgs) {
+  int intExit = kExitFailure;
   try {
-    return RunCommandLine(aArgs);
+    intExit = RunCommandLine(aArgs);
   } catch (const std::bad_alloc&) {
     std::cerr << "zelto: there is not enough memory to finish the command.\n";
   } catch (const std::exception& e) {
@@ -154,5 +159,8 @@ int RunZelto(const std::vector<std::string>& aArgs) {
   } catch (...) {
     std::cerr << "zelto: the command failed with an unexpected error.\n";
   }
-  return kExitFailure;
+  std::string strReason;
+  if (StandardOutputWritten(strReason)) return intExit;
+  std::cerr << "zelto: could not write to standard output" << (strReason.empty() ? "" : ": " + strReason) << "\n";
+  return intExit == kExitUsage ? kExitUsage : kExitFailure;
 }

@@ -1,9 +1,11 @@
 #include "CliMessages.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
 #include "CliTerminal.h"
+#include "card/ObjectName.h"
 
 namespace {
 
@@ -22,7 +24,15 @@ std::string Lower(std::string str) {
 TMsgAnswer TCliUserMessages::Show(TMsgKind kind, TMsgButtons buttons, const std::string& strText) {
   // A warning that names itself ("Warning - ...") is not named twice.
   const bool lNamed = strText.rfind("Warning", 0) == 0;
-  std::cerr << (kind == TMsgKind::Warning && !lNamed ? "Warning: " : "") << strText << "\n";
+  if (kind == TMsgKind::Error) ++FintErrors;
+  std::string strShown;
+  for (std::size_t intStart = 0; intStart <= strText.size();) {
+    const std::size_t intEnd = std::min(strText.find('\n', intStart), strText.size());
+    strShown += zelto::PrintableText(std::string_view(strText).substr(intStart, intEnd - intStart));
+    if (intEnd < strText.size()) strShown += '\n';
+    intStart = intEnd + 1;
+  }
+  std::cerr << (kind == TMsgKind::Warning && !lNamed ? "Warning: " : "") << strShown << "\n";
   if (buttons == TMsgButtons::OK) return TMsgAnswer::OK;
   return Ask(buttons);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CliCommand.h"
+#include "card/ObjectName.h"
 #include "card/TextCompare.h"
 
 std::optional<TRTypeFilter> ParseTypeFilter(const std::string& strText) {
@@ -48,11 +49,11 @@ PRZelto_CatalogueEntry FindSingleObject(const TZelto& rZelto, const std::string&
   const std::vector<PRZelto_CatalogueEntry> aFound = FindObjects(rZelto, strName, rFilter);
   if (aFound.size() == 1) return aFound.front();
   if (aFound.empty()) {
-    rMessages.Error("No object is named '" + strName + "'.");
+    rMessages.Error("No object is named '" + zelto::PrintableText(strName) + "'.");
     return nullptr;
   }
-  std::string strText = "Several objects are named '" + strName + "':";
-  for (const PRZelto_CatalogueEntry p : aFound) strText += "\n" + CatalogueLine(*p);
+  std::string strText = "Several objects are named '" + zelto::PrintableText(strName) + "':";
+  for (const PRZelto_CatalogueEntry p : aFound) strText += "\n" + zelto::PrintableText(CatalogueLine(*p));
   strText += "\nChoose one with --type.";
   rMessages.Error(strText);
   return nullptr;
@@ -71,4 +72,13 @@ bool TypeFilterFromArgs(const TCliArgs& rArgs, const std::string& strCommand, TR
 
 std::string CatalogueLine(const TRZelto_CatalogueEntry& rEntry) {
   return zelto::EntryColumnsText(rEntry) + zelto::EntryName(rEntry);
+}
+
+std::string ShownLine(const std::string& strLine, const TCliArgs& rArgs) {
+  return zelto::PrintableText(strLine, rArgs.Has("--raw"));
+}
+
+const TCliOption& RawOption() {
+  static const TCliOption rOption = {"--raw", "", "", "show control characters in names as \\xNN instead of ?"};
+  return rOption;
 }

@@ -10,6 +10,7 @@
 #include "ui/UserMessages.h"
 
 class TCliArgs;
+struct TCliOption;
 
 struct TRTypeFilter {
   int intMaintype = -1;  // -1: any
@@ -34,3 +35,9 @@ bool TypeFilterFromArgs(const TCliArgs& rArgs, const std::string& strCommand, TR
 
 // One line of "zelto ls": main type, subtype, size, address, name ("%2d %2d %8.8X %8.8X %s").
 std::string CatalogueLine(const TRZelto_CatalogueEntry& rEntry);
+
+// A line for the terminal: control characters in it (from names on the card) as "?",
+// or as "\xNN" with --raw, so that they cannot act on the terminal.
+std::string ShownLine(const std::string& strLine, const TCliArgs& rArgs);
+// The --raw option of the commands that list names.
+const TCliOption& RawOption();

@@ -1,4 +1,11 @@
 #pragma once
-// Whether a standard stream is a terminal (0 stdin, 1 stdout, 2 stderr).
+// The terminal: whether a standard stream is one (0 stdin, 1 stdout, 2 stderr), and
+// whether everything written to standard output got there.
+
+#include <string>
 
 bool IsTerminal(int intFd);
+
+// Flushes standard output; false, with the system's reason where it gave one, when
+// any write to it failed.
+bool StandardOutputWritten(std::string& strReason);

@@ -62,9 +62,12 @@ TEST_F(BackupCommandsTest, BackupRefusesToReplaceAnIndexWithoutForceAndReportsFo
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strErr, "Could not create file 'nofolder/x.txt'.\n");
 
-  r = Run({"backup", "noext"});
-  EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.strErr, "Could not create folder 'noext'.\n");
+  // A name without extension gets ".txt", so its image folder has a name of its own.
+  std::filesystem::create_directory(Path("noext"));
+  r = Run({"backup", "noext/mybackup"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_EQ(zelto::ParseBackupIndex(FileText(Path("noext/mybackup.txt").string())).aObjects.size(), 3u);
+  EXPECT_EQ(FileBytes(Image("noext/mybackup", "IMG00000.bin")).size(), 512u);
 
   MakeCard("empty.img", "1M");
   r = Run({"-d", "empty.img", "backup", "e.txt"});
@@ -148,6 +151,89 @@ TEST_F(BackupCommandsTest, RestoreRefusesIndexFilesItCannotReadAndImportsNothing
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strErr, "No images to import found in 'none.txt'.\n");
   EXPECT_TRUE(ReadFile("card.img") == aCard);
+}
+
+// Two backups whose names differ in the extension alone share an image folder: the
+// second never writes into the first's.
+TEST_F(BackupCommandsTest, ABackupNeverWritesIntoAnImageFolderThatHoldsOtherFiles) {
+  ASSERT_EQ(Run({"backup", "x.txt"}).intExit, 0);
+  const TBytes aImage = FileBytes(Image("x", "IMG00000.bin"));
+  MakeCard("other.img", "1M");
+  PutOnCardImage(Path("other.img").string(), {{2, 0, "OTHER", cmdfix::Pattern(700, 9)}});
+
+  TRRun r = Run({"-d", "other.img", "backup", "x.bak"});
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strErr, "The image folder 'x' exists already and is not empty. Nothing was written.\n"
+                      "Use --force to replace the backup that is there.\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("x.bak")));
+  EXPECT_TRUE(SameBytes(FileBytes(Image("x", "IMG00000.bin")), aImage));
+
+  MakeCard("new.img", "2M");
+  r = Run({"-d", "new.img", "restore", "x.txt"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_TRUE(SameBytes(Get("new.img", "TAPE"), Get("card.img", "TAPE")));
+
+  // With --force the other card's backup replaces the whole folder, leaving nothing behind.
+  r = Run({"-d", "other.img", "backup", "--force", "x.bak"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  std::vector<std::string> aNames;
+  for (const auto& e : std::filesystem::directory_iterator(Path("x"))) aNames.push_back(e.path().filename().string());
+  EXPECT_EQ(aNames, std::vector<std::string>{"IMG00000.bin"});
+  EXPECT_EQ(FileBytes(Image("x", "IMG00000.bin")).size(), 1024u);
+}
+
+TEST_F(BackupCommandsTest, AnImageCutShortIsRefusedBeforeTheCardIsFormatted) {
+  ASSERT_EQ(Run({"backup", "b.txt"}).intExit, 0);
+  std::filesystem::resize_file(Path("b/IMG00001.bin"), 1000);
+  const TBytes aCard = ReadFile("card.img");
+
+  const TRRun r = Run({"restore", "--format", "b.txt"});
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strOut, "");
+  EXPECT_EQ(r.strErr, "The image 'b/IMG00001.bin' holds 1000 bytes, but line 3 of the backup indexfile gives 204800.\n"
+                          "Nothing was imported.\n");
+  EXPECT_TRUE(ReadFile("card.img") == aCard);
+}
+
+// An index whose only image is missing, empty or larger than the card: the card is
+// left as it was, formatted by nobody.
+TEST_F(BackupCommandsTest, RestoreWithFormatOfAnIndexWithNothingUsableLeavesTheCard) {
+  struct {
+    const char* strSizeColumn;
+    std::size_t intImageBytes;  // none when 0 and strSizeColumn is not "00000000"
+    std::string strErr;
+  } const aCases[] = {
+      {"00000C00", 0, "No images to import found in 'one.txt'.\n"},
+      {"00000000", 0, "The image 'one/IMG00000.bin' is empty.\nNothing was imported.\n"},
+      {"00300000", 0x300000,
+       "The objects of the backup 'one.txt' need 3146816 bytes, more than the card can hold (2088960 bytes).\n"
+       "Nothing was imported.\n"},
+  };
+  std::filesystem::create_directory(Path("one"));
+  const TBytes aCard = ReadFile("card.img");
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.strSizeColumn);
+    WriteFile(Path("one.txt").string(), std::string("ZeltoExplorer Backup (x)\r\n 2  0 ") + c.strSizeColumn +
+                                            " 001FD400 IMG00000.bin TOOL\r\n");
+    std::filesystem::remove(Path("one/IMG00000.bin"));
+    if (c.intImageBytes != 0 || std::string(c.strSizeColumn) == "00000000")
+      WriteFile(Path("one/IMG00000.bin").string(), TBytes(c.intImageBytes, 7));
+    const TRRun r = Run({"restore", "--format", "one.txt"});
+    EXPECT_EQ(r.intExit, 1);
+    EXPECT_EQ(r.strErr, c.strErr);
+    EXPECT_TRUE(ReadFile("card.img") == aCard);
+  }
+}
+
+TEST_F(BackupCommandsTest, ANameWithALineBreakStopsTheBackupBeforeAnythingIsWritten) {
+  MakeCard("lf.img", "1M");
+  PutOnCardImage(Path("lf.img").string(), {{2, 0, "TWO\r\nLINES", cmdfix::Pattern(100, 1)}});
+  const TRRun r = Run({"-d", "lf.img", "backup", "lf.txt"});
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strErr, "The object 'TWO??LINES' cannot be backed up: the name holds control characters. Rename it "
+                      "first. Nothing was written.\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("lf.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Path("lf")));
 }
 
 }  // namespace

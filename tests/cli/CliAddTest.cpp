@@ -246,4 +246,32 @@ TEST_F(CliAddTest, LittleMemoryNeverEndsInAnAbort) {
   EXPECT_EQ(r.strErr, "zelto: there is not enough memory to finish the command.\n");
 }
 
+// The card image's own disk fills up: the failed write is named, the card is not
+// called full, nothing is listed as added, and the exit status says it failed.
+TEST_F(CliAddTest, APCDiskThatFillsUpIsNamedAndNothingIsListedAsAdded) {
+  Write("big.rom", TBytes(400000, 0x5A));  // more than the cache holds, so it is written during the add
+  intFileSizeLimit = 512 * 1024;         // the object goes above this, near the card's end
+  const TRRun r = Run({"add", "big.rom"});
+  intFileSizeLimit = 0;
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strOut, "");
+  EXPECT_EQ(r.strErr,
+            "Error - Could not write to device 'card.img'\nFile too large\nCould not add 'big.rom' to Zelto.\n"
+            "Error - Could not write to device 'card.img'\nFile too large\n"
+            "Error - The changes could not be written to the card in 'card.img'.\n");
+  EXPECT_EQ(Run({"ls"}).strOut, "");
+
+  // An object that the cache takes whole fails only when the card is written at the end:
+  // it is not listed as added either.
+  Write("small.rom", TBytes(3000, 0x5A));
+  intFileSizeLimit = 512 * 1024;
+  const TRRun rSmall = Run({"add", "small.rom"});
+  intFileSizeLimit = 0;
+  EXPECT_EQ(rSmall.intExit, 1);
+  EXPECT_EQ(rSmall.strOut, "");
+  EXPECT_EQ(rSmall.strErr, "Error - Could not write to device 'card.img'\nFile too large\n"
+                           "Error - The changes could not be written to the card in 'card.img'.\n");
+  EXPECT_EQ(Run({"ls"}).strOut, "");
+}
+
 }  // namespace

@@ -114,6 +114,7 @@ TEST_F(CliObjectsTest, MvRenames) {
       {{"mv", "TOOLS.UTILITY", "games.elite"}, "An object of the same kind is named 'GAMES.ELITE' already.\n"},
       {{"mv", "TOOLS.UTILITY", ""}, "The new name is empty.\n"},
       {{"mv", "TOOLS.UTILITY", "a\tb"}, "The new name holds control characters.\n"},
+      {{"mv", "TOOLS.UTILITY", "   "}, "The new name holds only spaces.\n"},
       {{"mv", "Nope", "Other"}, "No object is named 'Nope'.\n"},
   };
   for (const TRCase& c : aCases) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -63,7 +64,8 @@ TCliTest::TRStarted TCliTest::Start(const std::vector<std::string>& aArgs, int f
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int fdIn = ::open("/dev/null", O_RDONLY);
-    const int fdOut = ::open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fdOut = strStdoutPath.empty() ? ::open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                            : ::open(strStdoutPath.c_str(), O_WRONLY);
     const int fdErr = ::open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fdIn < 0 || fdOut < 0 || fdErr < 0 || ::chdir(FDir.c_str()) != 0) ::_exit(127);
     ::dup2(fdIn, 0);
@@ -72,6 +74,12 @@ TCliTest::TRStarted TCliTest::Start(const std::vector<std::string>& aArgs, int f
     if (intAddressSpaceLimit != 0) {
       const struct rlimit rLimit = {intAddressSpaceLimit, intAddressSpaceLimit};
       if (::setrlimit(RLIMIT_AS, &rLimit) != 0) ::_exit(127);
+    }
+    if (intFileSizeLimit != 0) {
+      // A write beyond the limit then fails with EFBIG instead of ending the program.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit rLimit = {intFileSizeLimit, intFileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &rLimit);
     }
     char chGo = 0;
     if (fdGate >= 0 && ::read(fdGate, &chGo, 1) != 1) ::_exit(127);

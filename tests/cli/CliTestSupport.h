@@ -60,6 +60,10 @@ class TCliTest : public ::testing::Test {
   // When not 0, the address space of every run is limited to this many bytes, as a
   // machine short of memory would limit it.
   std::uint64_t intAddressSpaceLimit = 0;
+  // For the runs that follow: standard output goes there instead (e.g. /dev/full), and
+  // files can grow to this many bytes only (0: no limit), as on a PC disk that is full.
+  std::string strStdoutPath;
+  std::uint64_t intFileSizeLimit = 0;
 
  private:
   mutable int FintStarted = 0;  // names each run's output files

@@ -31,7 +31,7 @@ TEST_F(CliUsageTest, WrongUsageExitsWithTwo) {
   const TRUsageCase aCases[] = {
       {{"frobnicate"}, "zelto: unknown command 'frobnicate'\nTry 'zelto --help'.\n"},
       {{"ls", "--long"}, "zelto ls: unknown option '--long'\nTry 'zelto ls --help'.\n"},
-      {{"ls", "extra"}, "zelto ls: wrong number of arguments\nUsage: zelto [-d DEVICE] ls [--type TYPE]\n"},
+      {{"ls", "extra"}, "zelto ls: wrong number of arguments\nUsage: zelto [-d DEVICE] ls [--type TYPE] [--raw]\n"},
       {{"get"}, "zelto get: wrong number of arguments\nUsage: zelto [-d DEVICE] get [--type TYPE] [-o FILE] [--force] NAME\n"},
       {{"rm"}, "zelto rm: wrong number of arguments\nUsage: zelto [-d DEVICE] rm [--type TYPE] [--permanent] NAME...\n"},
       {{"mv", "a"}, "zelto mv: wrong number of arguments\nUsage: zelto [-d DEVICE] mv [--type TYPE] NAME NEWNAME\n"},

@@ -111,7 +111,7 @@ TEST_F(ViewCommandsTest, HexShowsTheFirstBytesInRowsWithEOFWhenItShowedThemAll) 
   EXPECT_EQ(r.intExit, 0) << r.strErr;
   const TLines aLines = r.OutLines();
   ASSERT_EQ(aLines.size(), 33u);
-  EXPECT_EQ(aLines[0], "0000  41 42 43 44 45 46 47 48  49 0A 7F E9 4D 4E 4F 50  ABCDEFGH I..\xE9MNOP");
+  EXPECT_EQ(aLines[0], "0000  41 42 43 44 45 46 47 48  49 0A 7F E9 4D 4E 4F 50  ABCDEFGH I...MNOP");
   EXPECT_EQ(aLines[1], "0010  51 52 53 54 00 00 00 00  00 00 00 00 00 00 00 00  QRST.... ........");
   EXPECT_EQ(aLines[31].substr(0, 6), "01F0  ");
   EXPECT_EQ(aLines[32], "-EOF-");
@@ -135,6 +135,56 @@ TEST_F(ViewCommandsTest, HexRefusesRowAndTotalOutsideTheirRanges) {
   }
   EXPECT_EQ(Run({"hex", "--row", "3", "T"}).strErr,
             "zelto hex: --row takes a number from 4 to 32\nTry 'zelto hex --help'.\n");
+}
+
+// Names from the card never act on the terminal: control characters show as "?", or
+// as \xNN with --raw, in listings and in messages; hex shows only printable ASCII.
+TEST_F(ViewCommandsTest, ControlCharactersInNamesReachTheTerminalAsText) {
+  TBytes aSide = fixtures::MakeDFSSide(800);
+  fixtures::SetDFSTitle(aSide, "T\x1b" "c");
+  fixtures::AddDFSFile(aSide, {.strName = "A\rB", .intLength = 0x100, .intSector = 2});
+  Put({{3, 1, "CLS\x1b[2J", aSide}, {2, 0, "FAKE\n 2  0 00000100 00000200 LINE", TBytes(100, 0xE9)}});
+
+  TRRun r = Run({"ls"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_EQ(r.strOut, " 2  0 00000200 001CBC00 FAKE? 2  0 00000100 00000200 LINE\n 3  1 00032000 001CC000 CLS?[2J\n");
+  r = Run({"ls", "--raw"});
+  EXPECT_EQ(r.strOut,
+            " 2  0 00000200 001CBC00 FAKE\\x0A 2  0 00000100 00000200 LINE\n 3  1 00032000 001CC000 CLS\\x1B[2J\n");
+  r = Run({"cat", "CLS\x1b[2J"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_EQ(r.OutLines().at(0), ":0.T?c");
+  EXPECT_NE(r.strOut.find("A?B"), std::string::npos) << r.strOut;
+  EXPECT_EQ(r.strOut.find_first_of("\r\x1b"), std::string::npos);
+  r = Run({"cat", "FAKE\n 2  0 00000100 00000200 LINE"});
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strErr, "The object 'FAKE? 2  0 00000100 00000200 LINE' has no catalogue: only DFS disc images and "
+                      "tape images have one. 'zelto hex' shows its bytes.\n");
+  r = Run({"cat", "\x1b[2J"});
+  EXPECT_EQ(r.strErr, "No object is named '?[2J'.\n");
+  r = Run({"hex", "--total", "256", "FAKE\n 2  0 00000100 00000200 LINE"});
+  EXPECT_EQ(r.OutLines().at(0), "0000  E9 E9 E9 E9 E9 E9 E9 E9  ........");
+}
+
+// Output that cannot be written is a failure, said on stderr.
+TEST_F(ViewCommandsTest, AFailedWriteToStandardOutputExitsWithOne) {
+  Put({{2, 0, "TOOL", TBytes(100, 1)}});
+  strStdoutPath = "/dev/full";
+  for (const std::vector<std::string>& aArgs :
+       {std::vector<std::string>{"ls"}, {"info"}, {"hex", "TOOL"}, {"cat", "--help"}}) {
+    SCOPED_TRACE(aArgs[0]);
+    const TRRun r = Run(aArgs);
+    EXPECT_EQ(r.intExit, 1);
+    EXPECT_EQ(r.strErr, "zelto: could not write to standard output: No space left on device\n");
+  }
+}
+
+// A card image shorter than its header says: what info shows is no sound card.
+TEST_F(ViewCommandsTest, InfoOnAnImageSmallerThanACardFailsWithItsMessage) {
+  std::filesystem::resize_file(Path("card.img"), 4096);
+  const TRRun r = Run({"info"});
+  EXPECT_NE(r.strErr.find("outside the usable area"), std::string::npos) << r.strErr;
+  EXPECT_EQ(r.intExit, 1);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class TBackupCommandsTest : public QObject {
     QCOMPARE(rAsked.strFilter, QString("ZeltoExplorer Backupfiles (*.txt)|*.txt|All files (*.*)|*.*"));
     QCOMPARE(rAsked.intFilterIndex, 1);
     QCOMPARE(rAsked.strFileName, QString("20171110.txt"));
-    QCOMPARE(rAsked.strDefaultExt, QString());
+    QCOMPARE(rAsked.strDefaultExt, QString("txt"));  // the image folder needs a name of its own
 
     // By address: DFS (added last) lowest, then B, OLD (no line), GAMES.ELITE highest.
     const PRZelto_CatalogueEntry pDFS = w.Entry("DFS"), pB = w.Entry("B"), pElite = w.Entry("GAMES.ELITE");

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QFontMetricsF>
 #include <QtTest>
 
 #include "commands/DemoCard.h"
@@ -271,7 +272,9 @@ class TObjectDetailsTest : public QObject {
     card.Format();
     TGuiFixture f(card.pCard);
     f.Open();
-    QVERIFY(QFontInfo(Details(f).memoObjectDetails->font()).fixedPitch());
+    // Equal advances, not Qt's fixed-pitch flag, which some monospaced fonts lack.
+    const QFontMetricsF metrics(Details(f).memoObjectDetails->font());
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
     QVERIFY(Details(f).memoObjectDetails->isReadOnly());
   }
 };

@@ -11,6 +11,7 @@
 #include "add/FileAnalysis.h"
 #include "add/ImportObjects.h"
 #include "add/PCFile.h"
+#include "card/ObjectName.h"
 
 namespace {
 
@@ -142,17 +143,19 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
 
   const zelto::TImportResult rResult =
       zelto::ImportObjects(*pZelto, aAddList, rSettings, rMessages, rContext.Progress());
+  for (const zelto::TImportStatus status : rResult.aStatus)
+    lAllTaken = lAllTaken && (status == zelto::TImportStatus::Added || status == zelto::TImportStatus::Declined);
+  // What was added reaches the card even when a later object failed; it is listed only
+  // once the card has it.
+  if (!rContext.FlushCard()) return kExitFailure;
   for (std::size_t i = 0; i < aAddList.size(); ++i) {
     if (rResult.aStatus[i] == zelto::TImportStatus::Added) {
-      std::cout << CatalogueLine(aAddList[i].rZeltoCatEntry) << "  from " << aAddList[i].strFilePath << ": "
-                << WrittenAsText(aAddList[i]) << "\n";
+      std::cout << zelto::PrintableText(CatalogueLine(aAddList[i].rZeltoCatEntry) + "  from " +
+                                        aAddList[i].strFilePath + ": " + WrittenAsText(aAddList[i]))
+                << "\n";
     }
-    lAllTaken = lAllTaken && (rResult.aStatus[i] == zelto::TImportStatus::Added ||
-                              rResult.aStatus[i] == zelto::TImportStatus::Declined);
   }
-  std::cout << std::flush;
-  // What was added reaches the card even when a later object failed.
-  return rContext.FlushCard() && lAllTaken ? kExitOK : kExitFailure;
+  return lAllTaken ? kExitOK : kExitFailure;
 }
 
 const TCliCommandRegistration kAdd({
@@ -165,12 +168,12 @@ const TCliCommandRegistration kAdd({
                       "stored side after side) is named after its title, a UEF tape image (gzip-compressed\n"
                       "or not) after its title and stored as its tape blocks; anything else becomes a tool\n"
                       "named after its file. A file is a DFS disc only when its catalogue is plausible,\n"
-                      "and a .dsd file is de-interleaved only when it holds two sides. One line is printed\n"
-                      "for each object added, as 'zelto ls' prints it, followed by the file it came from\n"
-                      "and what the file became: its kind and, for a DFS disc, whether it was squashed. The\n"
-                      "settings give the defaults of --overwrite, --ask and --guess-distributor; a DFS disc\n"
-                      "is squashed when its file is not a whole number of full sides, unless --squash or\n"
-                      "--expand says otherwise.\n",
+                      "and a .dsd file is de-interleaved only when it holds two sides. Once the card holds\n"
+                      "them, one line is printed for each object added, as 'zelto ls' prints it, followed\n"
+                      "by the file it came from and what the file became: its kind and, for a DFS disc,\n"
+                      "whether it was squashed. The settings give the defaults of --overwrite, --ask and\n"
+                      "--guess-distributor; a DFS disc is squashed when its file is not a whole number of\n"
+                      "full sides, unless --squash or --expand says otherwise.\n",
     .aOptions = {{"--squash", "", "", "store every DFS disc squashed to its last used sector"},
                  {"--expand", "", "", "store every DFS disc expanded to a full 80-track side"},
                  {"--overwrite", "", "", "replace an object of the same kind and name"},

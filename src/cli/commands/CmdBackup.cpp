@@ -10,6 +10,7 @@
 #include "CliContext.h"
 #include "add/PCFile.h"
 #include "commands/Backup.h"
+#include "commands/BackupIndex.h"
 
 namespace {
 
@@ -29,21 +30,32 @@ std::string LocalDateTimeText() {
 }
 
 int RunBackup(TCliContext& rContext, const TCliArgs& rArgs) {
-  const std::string& strIndex = rArgs.aPositional()[0];
-  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Read);
-  if (!pZelto) return kExitFailure;
+  std::string strIndex = rArgs.aPositional()[0];
+  // As the save dialog does: a name without extension gets ".txt", so that the image
+  // folder, named like the index without its extension, has a name of its own.
+  if (zelto::BackupImageFolder(strIndex) == strIndex) strIndex += ".txt";
+  const bool lForce = rArgs.Has("--force");
   TUserMessages& rMessages = rContext.Messages();
-  if (pZelto->intTotalObjects() == 0) {
-    rMessages.Error("There are no objects on the card to back up.");
-    return kExitFailure;
-  }
+  // Everything that can be checked is, before the card is opened or anything written.
   std::error_code ec;
-  if (!rArgs.Has("--force") &&
+  if (!lForce &&
       std::filesystem::symlink_status(zelto::PathFromText(strIndex), ec).type() != std::filesystem::file_type::not_found) {
     rMessages.Error("The file '" + strIndex + "' exists already. Use --force to replace it.");
     return kExitFailure;
   }
-  const TRBackupReport rReport = BackupZelto(*pZelto, strIndex, LocalDateTimeText(), rContext.Progress(), rMessages);
+  if (const std::string strProblem = zelto::BackupTargetProblem(strIndex, lForce); !strProblem.empty()) {
+    const bool lInUse = strProblem == zelto::BackupFolderInUseText(zelto::BackupImageFolder(strIndex));
+    rMessages.Error(strProblem + (lInUse ? "\nUse --force to replace the backup that is there." : ""));
+    return kExitFailure;
+  }
+  TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Read);
+  if (!pZelto) return kExitFailure;
+  if (pZelto->intTotalObjects() == 0) {
+    rMessages.Error("There are no objects on the card to back up.");
+    return kExitFailure;
+  }
+  const TRBackupReport rReport =
+      BackupZelto(*pZelto, strIndex, LocalDateTimeText(), lForce, rContext.Progress(), rMessages);
   return rReport.result == TBackupResult::Done ? kExitOK : kExitFailure;
 }
 
@@ -55,8 +67,10 @@ const TCliCommandRegistration kBackup({
                       "excepted) with its kind, size, address, image file and name, and the folder\n"
                       "named like INDEX without its extension (made when missing) receives one image\n"
                       "file per object, IMG00000.bin, IMG00001.bin and so on. The card is only read.\n"
-                      "An existing index file is replaced only with --force.\n",
-    .aOptions = {{"--force", "-f", "", "replace an existing index file"}},
+                      "INDEX without an extension gets \".txt\". An existing index file, or an image\n"
+                      "folder that holds files, is replaced only with --force: the new backup is then\n"
+                      "built beside the old one, which it replaces once it is complete.\n",
+    .aOptions = {{"--force", "-f", "", "replace an existing backup once the new one is complete"}},
     .intMinArgs = 1,
     .intMaxArgs = 1,
     .fnRun = RunBackup,

@@ -6,18 +6,19 @@
 #include "CliCommand.h"
 #include "CliContext.h"
 #include "CliObjects.h"
+#include "card/ObjectName.h"
 #include "formats/AcornDFS.h"
 #include "formats/UEF.h"
 #include "view/CatalogueText.h"
 
 namespace {
 
-void PrintLines(const std::vector<std::string>& aLines) {
-  for (const std::string& strLine : aLines) std::cout << strLine << "\n";
+void PrintLines(const std::vector<std::string>& aLines, const TCliArgs& rArgs) {
+  for (const std::string& strLine : aLines) std::cout << ShownLine(strLine, rArgs) << "\n";
 }
 
 // The sides as the details pane reads them from the card, one after the other.
-int ShowDisc(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages& rMessages) {
+int ShowDisc(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const TCliArgs& rArgs, TUserMessages& rMessages) {
   TAcornDFSDiscObject objDisc;
   const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
   objDisc.AddObjectSides(rEntry.intSizeInBytes, [&](std::uint32_t intOffset, std::uint8_t* pBuffer) {
@@ -28,18 +29,19 @@ int ShowDisc(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages
     if (intCount > 0) rZelto.ReadMMC(pBuffer, std::int64_t{rEntry.intMMCAddress} + intOffset, intCount);
   });
   if (objDisc.aDiscSides().empty()) {
-    rMessages.Error("The object '" + zelto::EntryName(rEntry) + "' holds no readable DFS catalogue.");
+    rMessages.Error("The object '" + zelto::PrintableText(zelto::EntryName(rEntry)) +
+                    "' holds no readable DFS catalogue.");
     return kExitFailure;
   }
   for (std::size_t i = 0; i < objDisc.aDiscSides().size(); ++i) {
     if (i > 0) std::cout << "\n";
-    std::cout << zelto::DFSSideCaption(i, objDisc.aDiscSides()[i]) << "\n";
-    PrintLines(zelto::ShowDFSSideCatalogue(objDisc.aDiscSides()[i]));
+    std::cout << ShownLine(zelto::DFSSideCaption(i, objDisc.aDiscSides()[i]), rArgs) << "\n";
+    PrintLines(zelto::ShowDFSSideCatalogue(objDisc.aDiscSides()[i]), rArgs);
   }
   return kExitOK;
 }
 
-int ShowTape(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages& rMessages) {
+int ShowTape(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const TCliArgs& rArgs, TUserMessages& rMessages) {
   std::vector<std::uint8_t> aImage(rZelto.intReadableBytes(rEntry));
   if (!aImage.empty() &&
       !rZelto.ReadMMC(aImage.data(), rEntry.intMMCAddress, static_cast<std::uint32_t>(aImage.size()))) {
@@ -48,7 +50,7 @@ int ShowTape(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages
   }
   TUEF objTape;
   objTape.FetchUEF(aImage);  // whatever catalogue was found is shown
-  PrintLines(zelto::ShowTapeCatalogue(objTape));
+  PrintLines(zelto::ShowTapeCatalogue(objTape), rArgs);
   for (const std::string& strNote : objTape.aNotes()) rMessages.Warning(strNote);
   return kExitOK;
 }
@@ -61,26 +63,26 @@ int RunCat(TCliContext& rContext, const TCliArgs& rArgs) {
   TUserMessages& rMessages = rContext.Messages();
   const PRZelto_CatalogueEntry pEntry = FindSingleObject(*pZelto, rArgs.aPositional()[0], rFilter, rMessages);
   if (!pEntry) return kExitFailure;
-  const int intExit = zelto::IsDFSImage(*pEntry)    ? ShowDisc(*pZelto, *pEntry, rMessages)
-                      : zelto::IsTapeImage(*pEntry) ? ShowTape(*pZelto, *pEntry, rMessages)
+  const int intExit = zelto::IsDFSImage(*pEntry)    ? ShowDisc(*pZelto, *pEntry, rArgs, rMessages)
+                      : zelto::IsTapeImage(*pEntry) ? ShowTape(*pZelto, *pEntry, rArgs, rMessages)
                                                     : -1;
   if (intExit < 0) {
-    rMessages.Error("The object '" + zelto::EntryName(*pEntry) +
+    rMessages.Error("The object '" + zelto::PrintableText(zelto::EntryName(*pEntry)) +
                     "' has no catalogue: only DFS disc images and tape images have one. 'zelto hex' shows its bytes.");
     return kExitFailure;
   }
-  std::cout << std::flush;
   return intExit;
 }
 
 const TCliCommandRegistration kCat({
     .strName = "cat",
-    .strArguments = "[--type TYPE] NAME",
+    .strArguments = "[--type TYPE] [--raw] NAME",
     .strSummary = "list the files of a DFS disc image or a tape image",
     .strDescription = "List the catalogue of the object NAME. For a DFS disc image, each side it holds:\n"
                       "a line ':' + drive + '.' + title, then the side's catalogue, with an empty line\n"
-                      "between sides. For a tape image, the files on the tape.\n",
-    .aOptions = {TypeOption()},
+                      "between sides. For a tape image, the files on the tape. Control characters\n"
+                      "in names are shown as '?', or as \\xNN with --raw.\n",
+    .aOptions = {TypeOption(), RawOption()},
     .intMinArgs = 1,
     .intMaxArgs = 1,
     .fnRun = RunCat,

@@ -14,6 +14,7 @@ int RunFormat(TCliContext& rContext, const TCliArgs&) {
       "Do you really want to format the MMC-card?");
   if (answer != TMsgAnswer::Yes) return kExitFailure;
   if (!pZelto->FormatMMC() || !rContext.FlushCard()) return kExitFailure;
+  rContext.ForgetLoadErrors();
   rContext.Messages().Information("The MMC-card is formatted and an empty catalogue has been written.");
   return kExitOK;
 }

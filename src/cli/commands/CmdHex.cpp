@@ -51,9 +51,11 @@ int RunHex(TCliContext& rContext, const TCliArgs& rArgs) {
       std::min(zelto::HexViewByteCount(pEntry->intSizeInBytes, intTotal), pZelto->intReadableBytes(*pEntry)));
   const bool lReadOK = aBytes.empty() ||
                        pZelto->ReadMMC(aBytes.data(), pEntry->intMMCAddress, static_cast<std::uint32_t>(aBytes.size()));
-  for (const std::string& strLine : zelto::ShowHexView(aBytes, lReadOK, pEntry->intSizeInBytes, intTotal, intRow))
+  for (std::string strLine : zelto::ShowHexView(aBytes, lReadOK, pEntry->intSizeInBytes, intTotal, intRow)) {
+    // The view's 8-bit characters are no text a UTF-8 terminal can show: they become dots.
+    std::replace_if(strLine.begin(), strLine.end(), [](char c) { return static_cast<unsigned char>(c) > 126; }, '.');
     std::cout << strLine << "\n";
-  std::cout << std::flush;
+  }
   if (!lReadOK) rMessages.Error("Could not read from Zelto.");
   return lReadOK ? kExitOK : kExitFailure;
 }
@@ -63,7 +65,8 @@ const TCliCommandRegistration kHex({
     .strArguments = "[--type TYPE] [--total N] [--row R] NAME",
     .strSummary = "show the first bytes of an object in hex",
     .strDescription = "Show the first bytes of the object NAME as offset, hex bytes and characters,\n"
-                      "followed by -EOF- when the whole object was shown. How many bytes, and how\n"
+                      "followed by -EOF- when the whole object was shown; characters outside\n"
+                      "printable ASCII show as '.'. How many bytes, and how\n"
                       "many in a row, come from the settings unless --total or --row is given.\n",
     .aOptions = {TypeOption(),
                  {"--total", "", "N", "show at most N bytes (256 to 2048)"},

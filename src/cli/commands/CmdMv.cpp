@@ -1,10 +1,9 @@
 // zelto mv NAME NEWNAME: rename an object.
 
-#include <algorithm>
-
 #include "CliCommand.h"
 #include "CliContext.h"
 #include "CliObjects.h"
+#include "card/ObjectName.h"
 #include "card/TextCompare.h"
 
 namespace {
@@ -19,15 +18,9 @@ int RunMv(TCliContext& rContext, const TCliArgs& rArgs) {
                     " characters allowed)");
     return kExitFailure;
   }
-  if (strNewName.empty()) {
-    rMessages.Error("The new name is empty.");
-    return kExitFailure;
-  }
-  if (std::any_of(strNewName.begin(), strNewName.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 32 || u == 127;
-      })) {
-    rMessages.Error("The new name holds control characters.");
+  // The names a restore would refuse: empty, only spaces, control characters.
+  if (const std::string strProblem = zelto::ObjectNameProblem(strNewName); !strProblem.empty()) {
+    rMessages.Error("The new name" + strProblem.substr(std::string("the name").size()) + ".");
     return kExitFailure;
   }
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);

@@ -2,10 +2,13 @@
 
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "CliCommand.h"
 #include "CliContext.h"
 #include "CliObjects.h"
+#include "card/ObjectName.h"
 #include "commands/Restore.h"
 
 namespace {
@@ -17,19 +20,21 @@ int RunRestore(TCliContext& rContext, const TCliArgs& rArgs) {
   const TZeltoExplorerSettings& rSettings = rContext.Settings();
   TUserMessages& rMessages = rContext.Messages();
   TAddList aAddList;
+  std::vector<std::string> aRestored;
   const TRRestoreReport rReport = RestoreZelto(
       *pZelto, rSettings, rArgs.aPositional()[0], rArgs.Has("--format") ? TRestoreFormat::Always : TRestoreFormat::AsSettings,
       aAddList, rMessages, rContext.Progress(), [&](TAddList& aList) -> std::optional<zelto::TImportResult> {
         zelto::TImportResult rResult = zelto::ImportObjects(*pZelto, aList, rSettings, rMessages, rContext.Progress());
         for (std::size_t i = 0; i < aList.size(); ++i)
           if (rResult.aStatus[i] == zelto::TImportStatus::Added)
-            std::cout << CatalogueLine(aList[i].rZeltoCatEntry) << "\n";
-        std::cout << std::flush;
+            aRestored.push_back(zelto::PrintableText(CatalogueLine(aList[i].rZeltoCatEntry)));
         return rResult;
       });
-  // What was written reaches the card whatever happened after it.
-  const bool lFlushed = rContext.FlushCard();
-  return lFlushed && rReport.result == TRestoreResult::Done ? kExitOK : kExitFailure;
+  // What was written reaches the card whatever happened after it, and is listed once it has.
+  if (!rContext.FlushCard()) return kExitFailure;
+  if (rReport.lFormatted) rContext.ForgetLoadErrors();
+  for (const std::string& strLine : aRestored) std::cout << strLine << "\n";
+  return rReport.result == TRestoreResult::Done ? kExitOK : kExitFailure;
 }
 
 const TCliCommandRegistration kRestore({

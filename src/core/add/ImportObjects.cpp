@@ -228,7 +228,8 @@ TImportResult ImportObjects(TZelto& objZelto, TAddList& aAddList, const TZeltoEx
       continue;
     }
     if (!lAdded) {
-      rMessages.Error(ZeltoFullText(strName));
+      // Only a card without room is "full"; a failed write has been reported by the store.
+      rMessages.Error(objZelto.lLastPlaceFoundNoRoom() ? ZeltoFullText(strName) : NotAddedText(strName));
       lStop = true;
       continue;
     }

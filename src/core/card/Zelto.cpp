@@ -882,6 +882,7 @@ bool TZelto::ReleaseFreedSpace() {
 }
 
 bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource, PRZelto_CatalogueEntry pTarget) {
+  FlNoRoom = false;
   if (!pCatEntry || !FlZeltoValidZelto || intCacheSize == 0) return false;
   if (!CheckWritable()) return false;
   const TRZelto_CatalogueEntry rRequest = *pCatEntry;
@@ -891,13 +892,19 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
     FrMessages.Error("Error - The object '" + strName + "' is empty (0 bytes) and was not added.");
     return false;
   }
-  if (!pTarget && FaZeltoCatalogue.size() >= kMaxCatalogueEntries) return false;
+  if (!pTarget && FaZeltoCatalogue.size() >= kMaxCatalogueEntries) {
+    FlNoRoom = true;
+    return false;
+  }
 
   const std::int64_t intRounded = RoundUp(intLength, FintMMCDeviceSectorsize);
   const std::int64_t intNeeded = intRounded + kObjectHeaderSize;
   std::int64_t intHeaderAt = FindPlace(intNeeded);
   if (intHeaderAt < 0 && ReleaseFreedSpace()) intHeaderAt = FindPlace(intNeeded);
-  if (intHeaderAt < 0) return false;
+  if (intHeaderAt < 0) {
+    FlNoRoom = true;
+    return false;
+  }
 
   TRZelto_CatalogueEntry rFinal = rRequest;
   rFinal.intSizeInBytes = static_cast<std::uint32_t>(intRounded);

@@ -97,6 +97,9 @@ class TZelto {
   // Places new data for the catalogued entry pExisting (whatever namesakes exist) as
   // AddObjectToZelto does when it replaces; pCatEntry gives kind, name and length.
   bool ReplaceObject(PRZelto_CatalogueEntry pExisting, PRZelto_CatalogueEntry pCatEntry, const void* pBuffer);
+  // Whether the last add or replace failed only for want of room (card or catalogue
+  // full), which the store does not report; any other failure it has reported itself.
+  bool lLastPlaceFoundNoRoom() const { return FlNoRoom; }
   bool UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_CatalogueEntry* pNewCatEntry);
   bool DeleteCatEntry(PRZelto_CatalogueEntry pCatEntry);
   bool ObjectExists(const TRZelto_CatalogueEntry* pCatEntry) const;
@@ -227,6 +230,7 @@ class TZelto {
   std::string FstrFirstDamage;  // "entry K ("NAME") ..." of the first damaged entry in card order
   TRZelto_GlobalHeader FrGlobalHeader{};
   bool FlCatalogueDirty = false;
+  bool FlNoRoom = false;
   bool FlUnsyncedWrites = false;  // bytes written to the device but not yet made durable
   int FintBulkDepth = 0;
 

@@ -1,100 +1,128 @@
 #include "commands/Backup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 #include <vector>
 
 #include "add/PCFile.h"
+#include "card/ObjectName.h"
 #include "commands/BackupIndex.h"
+#include "commands/NewPCFile.h"
 #include "view/DamageText.h"
 
 using namespace zelto;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Object data is copied in pieces of this size, so that large objects need no large buffer.
 constexpr std::uint32_t kCopyChunk = 1024 * 1024;
 
+std::string WithReason(const std::string& strText, const std::string& strReason) {
+  return strReason.empty() ? strText : strText + "\n" + strReason;
+}
 std::string CouldNotCreateText(const std::string& strPath) { return "Could not create file '" + strPath + "'."; }
 std::string CouldNotWriteText(const std::string& strPath) { return "Could not write file '" + strPath + "'."; }
 
-// A file created (replacing one of the same name) for unbuffered writes of whole pieces.
-class TOutputFile {
- public:
-  explicit TOutputFile(const std::string& strPath) {
-    FFile.rdbuf()->pubsetbuf(nullptr, 0);
-    FFile.open(PathFromText(strPath), std::ios::binary | std::ios::trunc);
-  }
-  bool lOpen() const { return FFile.is_open(); }
-  bool Write(const void* pData, std::size_t intCount) {
-    FFile.write(static_cast<const char*>(pData), static_cast<std::streamsize>(intCount));
-    return FFile.good();
-  }
-  bool Close() {
-    FFile.close();
-    return !FFile.fail();
-  }
+fs::file_type TypeAt(const std::string& strPath) {
+  std::error_code ec;
+  return fs::symlink_status(PathFromText(strPath), ec).type();
+}
 
- private:
-  std::ofstream FFile;
-};
+bool IsEmptyFolder(const std::string& strPath) {
+  std::error_code ec;
+  return TypeAt(strPath) == fs::file_type::directory && fs::is_empty(PathFromText(strPath), ec) && !ec;
+}
 
 enum class TImageCopy { Written, NotCreated, NotRead, NotWritten };
 
-// Copies the object's bytes into its image file; on a failed card read the file is left empty.
+// Copies the object's bytes into a new file under a passing name and names it strPath
+// once it is whole; nothing remains of a copy that failed.
 TImageCopy CopyObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const std::string& strPath,
-                            std::vector<std::uint8_t>& aChunk) {
-  TOutputFile file(strPath);
-  if (!file.lOpen()) return TImageCopy::NotCreated;
+                            std::vector<std::uint8_t>& aChunk, std::string& strReason) {
+  TNewPCFile file;
+  if (!file.CreateBeside(strPath, strReason)) return TImageCopy::NotCreated;
   // A damaged entry gives what the card holds of it.
   const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
   for (std::uint32_t intDone = 0; intDone < intReadable;) {
     const std::uint32_t intCount = std::min(kCopyChunk, intReadable - intDone);
-    if (!rZelto.ReadMMC(aChunk.data(), std::int64_t{rEntry.intMMCAddress} + intDone, intCount)) {
-      file.Close();
-      std::error_code ec;
-      std::filesystem::resize_file(PathFromText(strPath), 0, ec);
+    if (!rZelto.ReadMMC(aChunk.data(), std::int64_t{rEntry.intMMCAddress} + intDone, intCount))
       return TImageCopy::NotRead;
-    }
-    if (!file.Write(aChunk.data(), intCount)) return TImageCopy::NotWritten;
+    if (!file.Write(aChunk.data(), intCount, strReason)) return TImageCopy::NotWritten;
     intDone += intCount;
   }
-  return file.Close() ? TImageCopy::Written : TImageCopy::NotWritten;
+  return file.Finish(strPath, strReason) ? TImageCopy::Written : TImageCopy::NotWritten;
 }
 
-bool WriteIndexFile(const std::string& strIndexPath, const std::string& strDateTime,
-                    const std::vector<PRZelto_CatalogueEntry>& aByAddress, TUserMessages& rMessages,
-                    std::size_t& intObjectLines) {
-  TOutputFile file(strIndexPath);
-  if (!file.lOpen()) {
-    rMessages.Error(CouldNotCreateText(strIndexPath));
+// The index file, written last under a passing name and then named.
+bool WriteIndexFile(const std::string& strIndexPath, const std::string& strText, TUserMessages& rMessages) {
+  TNewPCFile file;
+  std::string strReason;
+  if (!file.CreateBeside(strIndexPath, strReason)) {
+    rMessages.Error(WithReason(CouldNotCreateText(strIndexPath), strReason));
     return false;
   }
-  std::string strText = BackupHeaderLine(strDateTime) + kBackupLineEnd;
-  std::uint32_t intImageNumber = 0;
-  for (const PRZelto_CatalogueEntry p : aByAddress) {
-    if (p->intObjectMaintype == kTypeDeleted) continue;
-    strText += BackupIndexLine(*p, intImageNumber++) + kBackupLineEnd;
-  }
-  intObjectLines = intImageNumber;
-  if (!file.Write(strText.data(), strText.size()) || !file.Close()) {
-    rMessages.Error(CouldNotWriteText(strIndexPath));
+  if (!file.Write(strText.data(), strText.size(), strReason) || !file.Finish(strIndexPath, strReason)) {
+    rMessages.Error(WithReason(CouldNotWriteText(strIndexPath), strReason));
     return false;
   }
   return true;
 }
 
-// The image folder, created when missing (its parent must exist).
-bool MakeImageFolder(const std::string& strFolder, TUserMessages& rMessages) {
-  const std::filesystem::path path = PathFromText(strFolder);
+// Where the images are written: the image folder when it is new or empty, otherwise
+// (replacing a backup) a new folder beside it. Empty after a reported failure.
+std::string MakeBuildFolder(const std::string& strFolder, TUserMessages& rMessages) {
+  if (IsEmptyFolder(strFolder)) return strFolder;
+  std::string strReason;
+  if (TypeAt(strFolder) == fs::file_type::not_found) {
+    std::error_code ec;
+    if (fs::create_directory(PathFromText(strFolder), ec)) return strFolder;
+    strReason = ec.message();
+  } else {
+    const std::string strBeside = MakeFolderBeside(strFolder, strReason);
+    if (!strBeside.empty()) return strBeside;
+  }
+  rMessages.Error(WithReason("Could not create folder '" + strFolder + "'.", strReason));
+  return {};
+}
+
+// Puts the folder strBuild in the place of strFolder and removes what was there.
+bool ReplaceFolder(const std::string& strBuild, const std::string& strFolder, TUserMessages& rMessages) {
+  std::string strAside;
+  for (int i = 0; strAside.empty() && i < 1000; ++i) {
+    const std::string strName = strFolder + "~old" + std::to_string(i);
+    if (TypeAt(strName) == fs::file_type::not_found) strAside = strName;
+  }
+  std::string strReason = std::generic_category().message(EEXIST);
+  if (strAside.empty() || !RenamePCFile(strFolder, strAside, strReason)) {
+    rMessages.Error(WithReason("Could not move the earlier image folder '" + strFolder + "' aside.", strReason));
+    return false;
+  }
+  if (!RenamePCFile(strBuild, strFolder, strReason)) {
+    RenamePCFile(strAside, strFolder, strReason);
+    rMessages.Error(WithReason("Could not rename folder '" + strBuild + "' to '" + strFolder + "'.", strReason));
+    return false;
+  }
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) std::filesystem::create_directory(path, ec);
-  if (std::filesystem::is_directory(path, ec)) return true;
-  // Every image would fail the same way; one message says it.
-  rMessages.Error("Could not create folder '" + strFolder + "'.");
-  return false;
+  fs::remove_all(PathFromText(strAside), ec);  // links in it are removed, never followed
+  return true;
+}
+
+// The first object whose name the index cannot carry or a restore would refuse; true
+// when there is none.
+bool CheckNames(const std::vector<PRZelto_CatalogueEntry>& aEntries, TUserMessages& rMessages) {
+  for (const PRZelto_CatalogueEntry p : aEntries) {
+    if (p->intObjectMaintype == kTypeDeleted) continue;
+    const std::string strProblem = ObjectNameProblem(EntryName(*p));
+    if (strProblem.empty()) continue;
+    rMessages.Error(BackupNameRefusedText(EntryName(*p), strProblem));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -116,8 +144,32 @@ std::string zelto::BackupIncompleteText(std::size_t intImagesMissing, std::size_
          std::to_string(intObjectLines) + " objects could not be written.";
 }
 
+std::string zelto::BackupFolderInUseText(const std::string& strFolder) {
+  return "The image folder '" + strFolder + "' exists already and is not empty. Nothing was written.";
+}
+
+std::string zelto::BackupNameRefusedText(const std::string& strName, const std::string& strProblem) {
+  return "The object '" + PrintableText(strName) + "' cannot be backed up: " + strProblem +
+         ". Rename it first. Nothing was written.";
+}
+
+std::string zelto::BackupTargetProblem(const std::string& strIndexPath, bool lReplace) {
+  const std::string strFolder = BackupImageFolder(strIndexPath);
+  if (strFolder == strIndexPath)
+    return "The index file name '" + strIndexPath + "' has no extension, so its image folder would have the same name.";
+  const fs::file_type index = TypeAt(strIndexPath);
+  if (index == fs::file_type::directory)
+    return WithReason(CouldNotCreateText(strIndexPath), std::generic_category().message(EISDIR));
+  std::error_code ec;
+  const fs::path parent = PathFromText(strIndexPath).parent_path();
+  if (!fs::is_directory(parent.empty() ? fs::path(".") : parent, ec)) return CouldNotCreateText(strIndexPath);
+  if (!lReplace && TypeAt(strFolder) != fs::file_type::not_found && !IsEmptyFolder(strFolder))
+    return BackupFolderInUseText(strFolder);
+  return {};
+}
+
 TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, const std::string& strDateTime,
-                           TProgress& rProgress, TUserMessages& rMessages) {
+                           bool lReplace, TProgress& rProgress, TUserMessages& rMessages) {
   TRBackupReport rReport;
   std::vector<PRZelto_CatalogueEntry> aByAddress = rZelto.aCatalogue();
   rProgress.Start("Backing up Zelto (" + std::to_string(aByAddress.size()) + " objects)...", true, true);
@@ -125,59 +177,92 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
                    [](const auto* a, const auto* b) { return a->intMMCAddress < b->intMMCAddress; });
 
   const std::string strFolder = BackupImageFolder(strIndexPath);
+  const std::string strProblem = BackupTargetProblem(strIndexPath, lReplace);
+  if (!strProblem.empty()) rMessages.Error(strProblem);
   // A card that cannot be opened (the store has said so) would fail every object.
-  if (!rZelto.StartBulktransfer() ||
-      !WriteIndexFile(strIndexPath, strDateTime, aByAddress, rMessages, rReport.intObjectLines) ||
-      !MakeImageFolder(strFolder, rMessages)) {
+  const bool lStart = strProblem.empty() && CheckNames(aByAddress, rMessages) && rZelto.StartBulktransfer();
+  const std::string strBuild = lStart ? MakeBuildFolder(strFolder, rMessages) : std::string();
+  if (strBuild.empty()) {
     rZelto.StopBulktransfer();
     rProgress.Finish();
     return rReport;
   }
+  const bool lBeside = strBuild != strFolder;
 
   std::vector<std::uint8_t> aChunk(kCopyChunk);
+  std::string strIndex = BackupHeaderLine(strDateTime) + kBackupLineEnd;
   bool lCancelled = false;
   bool lWriteFailed = false;
   std::uint32_t intImageNumber = 0;
   for (std::size_t i = 1; i <= aByAddress.size() && !lCancelled && !lWriteFailed; ++i) {
     const TRZelto_CatalogueEntry& rEntry = *aByAddress[i - 1];
+    TRZelto_CatalogueEntry rLine = rEntry;
     // A Cancel seen here ends the run after this entry.
     lCancelled = rProgress.UpdateProgress(
         static_cast<float>(std::nearbyint(static_cast<double>(i) * 100.0 / static_cast<double>(aByAddress.size()))),
         "Object " + std::to_string(i) + " (" + EntryName(rEntry) + ") ");
     if (rEntry.intObjectMaintype == kTypeDeleted) continue;
     // The number is used up whatever happens to the file, so images keep the index's numbers.
-    const std::string strPath = BackupImagePath(strFolder, BackupImageFileName(intImageNumber++));
-    switch (CopyObjectToFile(rZelto, rEntry, strPath, aChunk)) {
+    const std::string strImage = BackupImageFileName(intImageNumber++);
+    const std::string strPath = BackupImagePath(strBuild, strImage);
+    const std::string strShownPath = BackupImagePath(strFolder, strImage);
+    std::string strReason;
+    switch (CopyObjectToFile(rZelto, rEntry, strPath, aChunk, strReason)) {
       case TImageCopy::Written:
         ++rReport.intImagesWritten;
         if (WarnIfSavedDamaged(rZelto, rEntry, rMessages)) ++rReport.intDamagedImages;
+        // The line gives the image's size, so that restore can tell it is whole.
+        rLine.intSizeInBytes = rZelto.intReadableBytes(rEntry);
         break;
       case TImageCopy::NotCreated:
-        rMessages.Error(CouldNotCreateText(strPath));
+        rMessages.Error(WithReason(CouldNotCreateText(strShownPath), strReason));
         break;
       case TImageCopy::NotRead:
         rMessages.Error("Could not read from Zelto.");
         break;
       case TImageCopy::NotWritten:
         // Most likely a full disk: every further image would fail as well.
-        rMessages.Error(CouldNotWriteText(strPath));
+        rMessages.Error(WithReason(CouldNotWriteText(strShownPath), strReason));
         lWriteFailed = true;
         break;
     }
+    strIndex += BackupIndexLine(rLine, intImageNumber - 1) + kBackupLineEnd;
   }
   rZelto.StopBulktransfer();
+  // Objects after a stop still get their lines: a restore passes over their missing images.
+  for (const PRZelto_CatalogueEntry p : aByAddress) {
+    if (p->intObjectMaintype == kTypeDeleted) continue;
+    if (rReport.intObjectLines++ < intImageNumber) continue;
+    strIndex += BackupIndexLine(*p, static_cast<std::uint32_t>(rReport.intObjectLines - 1)) + kBackupLineEnd;
+  }
+  const bool lComplete = rReport.intImagesWritten == rReport.intObjectLines;
+
+  bool lIndexWritten = false;
+  if (lBeside) {
+    // The earlier backup stays until the new one is complete.
+    lIndexWritten = lComplete && ReplaceFolder(strBuild, strFolder, rMessages) &&
+                    WriteIndexFile(strIndexPath, strIndex, rMessages);
+    if (!lComplete) {
+      std::error_code ec;
+      fs::remove_all(PathFromText(strBuild), ec);
+    }
+  } else {
+    lIndexWritten = WriteIndexFile(strIndexPath, strIndex, rMessages);
+  }
   rProgress.Finish();
 
   const std::string strDamage = rReport.intDamagedImages ? "\n" + BackupDamageNote(rReport.intDamagedImages) : "";
-  if (rReport.intImagesWritten == rReport.intObjectLines) {
+  const std::string strKept = lBeside && !lComplete ? "\nThe earlier backup '" + strIndexPath + "' was kept." : "";
+  if (lComplete && lIndexWritten) {
     rReport.result = TBackupResult::Done;
     rMessages.Information("Zelto successfully backed up." + strDamage);
-  } else if (lCancelled && !lWriteFailed && rReport.intImagesWritten == intImageNumber) {
+  } else if (lCancelled && !lWriteFailed && rReport.intImagesWritten == intImageNumber && (lIndexWritten || lBeside)) {
     rReport.result = TBackupResult::Cancelled;
-    rMessages.Information(BackupCancelledText(rReport.intImagesWritten, rReport.intObjectLines) + strDamage);
-  } else {
+    rMessages.Information(lBeside ? "Zelto backup cancelled." + strKept
+                                  : BackupCancelledText(rReport.intImagesWritten, rReport.intObjectLines) + strDamage);
+  } else if (!lComplete) {
     rMessages.Error(BackupIncompleteText(rReport.intObjectLines - rReport.intImagesWritten, rReport.intObjectLines) +
-                    strDamage);
+                    strKept + strDamage);
   }
   return rReport;
 }

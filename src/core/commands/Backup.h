@@ -12,7 +12,9 @@
 enum class TBackupResult {
   Done,       // every listed object has its image; "Zelto successfully backed up." was shown
   Cancelled,  // Cancel ended it; the index is complete, images exist up to the cancel
-  Failed,     // the index, the folder or some image could not be written (each reported)
+              // (a backup that was to replace another leaves that one as it was)
+  Failed,     // refused before writing, or the index, the folder or some image could not be
+              // written (each reported)
 };
 
 struct TRBackupReport {
@@ -30,11 +32,23 @@ std::string BackupCancelledText(std::size_t intImagesWritten, std::size_t intObj
 std::string BackupDamageNote(std::size_t intDamagedImages);
 // The error shown at the end of a backup that left images out.
 std::string BackupIncompleteText(std::size_t intImagesMissing, std::size_t intObjectLines);
+// The error for an image folder that holds files already.
+std::string BackupFolderInUseText(const std::string& strFolder);
+// The error for an object whose name the index cannot carry, or a restore would refuse.
+std::string BackupNameRefusedText(const std::string& strName, const std::string& strProblem);
+
+// Why a backup to strIndexPath cannot be written, checked before anything is: an index
+// name without extension, a missing folder, an image folder that holds files already
+// (unless lReplace). Empty when nothing stands in the way.
+std::string BackupTargetProblem(const std::string& strIndexPath, bool lReplace);
 
 }  // namespace zelto
 
 // Writes the backup with progress and Cancel and ends with a message that says how it
 // went. strDateTime is the local date and time for the header line, in the user's
-// format. Only reads the card.
+// format. Each image is written under a passing name, made durable and then named;
+// the index comes last. Without lReplace an image folder that holds files refuses the
+// backup; with it, the new backup is built beside the old one, which it replaces only
+// once it is complete. Only reads the card.
 TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, const std::string& strDateTime,
-                           TProgress& rProgress, TUserMessages& rMessages);
+                           bool lReplace, TProgress& rProgress, TUserMessages& rMessages);

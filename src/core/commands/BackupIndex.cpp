@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "add/PCFile.h"
+#include "card/ObjectName.h"
 
 namespace zelto {
 
@@ -13,6 +14,7 @@ namespace {
 // Where the subtype column ends in a line written with two-character number columns;
 // the image file name and the object name follow at fixed distances from there.
 constexpr std::size_t kSubtypeEnd = 5;
+constexpr std::size_t kSizeDigits = 8;
 constexpr std::size_t kImageFileStart = 24;
 constexpr std::size_t kNameStart = 37;
 constexpr std::uint32_t kMaxKindNumber = 255;
@@ -47,6 +49,19 @@ bool ReadKindNumber(std::string_view strLine, std::size_t& intPos, std::uint8_t&
   return true;
 }
 
+// Eight hexadecimal digits at intPos, then a space.
+bool ReadSize(std::string_view strLine, std::size_t intPos, std::uint32_t& intSize) {
+  if (intPos + kSizeDigits >= strLine.size() || strLine[intPos + kSizeDigits] != ' ') return false;
+  std::uint32_t intValue = 0;
+  for (std::size_t i = intPos; i < intPos + kSizeDigits; ++i) {
+    const char c = strLine[i];
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    intValue = intValue * 16 + static_cast<std::uint32_t>(IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  intSize = intValue;
+  return true;
+}
+
 // Only the names that backup gives image files: anything else could point outside the
 // image folder.
 bool IsImageFileName(std::string_view str) {
@@ -65,6 +80,7 @@ std::string ReadObjectLine(std::string_view strLine, TRBackupIndexObject& rObjec
   if (intPos >= strLine.size() || !ReadKindNumber(strLine, intPos, rObject.intObjectSubtype))
     return "the subtype is not a number from 0 to 255";
   // intPos is where the subtype column ends; wider numbers shift the rest of the line.
+  if (!ReadSize(strLine, intPos + 1, rObject.intSizeInBytes)) return "the size is not a hexadecimal number";
   const std::size_t intImage = intPos + (kImageFileStart - kSubtypeEnd);
   const std::string_view strImage =
       intImage < strLine.size() ? strLine.substr(intImage, kBackupImageFileNameLength) : std::string_view{};
@@ -72,7 +88,8 @@ std::string ReadObjectLine(std::string_view strLine, TRBackupIndexObject& rObjec
   rObject.strImageFileName = std::string(strImage);
   const std::size_t intName = intPos + (kNameStart - kSubtypeEnd);
   rObject.strName = intName < strLine.size() ? std::string(strLine.substr(intName, kMaxNameLength)) : std::string();
-  return {};
+  // A name that adding or renaming would refuse is not written to the card either.
+  return ObjectNameProblem(rObject.strName);
 }
 
 }  // namespace

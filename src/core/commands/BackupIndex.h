@@ -37,6 +37,7 @@ struct TRBackupIndexObject {
   std::size_t intLineNumber = 0;  // counted from 1, the header line included
   std::uint8_t intObjectMaintype = 0;
   std::uint8_t intObjectSubtype = 0;
+  std::uint32_t intSizeInBytes = 0;  // the size of the image file
   std::string strImageFileName;  // IMGnnnnn.bin, never a path
   std::string strName;           // at most 48 characters
 };
@@ -57,9 +58,10 @@ struct TRBackupIndex {
 
 // Reads the text of an index file. Lines end with CR LF, LF or CR. Lines that begin
 // with "#" are comments. An object line gives its main type and subtype as decimal
-// numbers from 0 to 255 (leading spaces allowed) and names an image file of the form
-// IMGnnnnn.bin; where wide numbers shift the columns, the rest of the line follows
-// them. The size and address columns are not read.
+// numbers from 0 to 255 (leading spaces allowed), the image's size as eight hexadecimal
+// digits, an image file of the form IMGnnnnn.bin and a name that an object may have;
+// where wide numbers shift the columns, the rest of the line follows them. The address
+// column is not read.
 TRBackupIndex ParseBackupIndex(std::string_view strText);
 
 }  // namespace zelto

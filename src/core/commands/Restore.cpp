@@ -71,6 +71,30 @@ std::string zelto::RestoreMustFormatQuestionText(std::size_t intObjects, const s
          strPath + "'.\n\nPress YES to format the Zelto-card or\nPress CANCEL to cancel the import.";
 }
 
+std::string zelto::RestoreImageSizeText(const std::string& strImagePath, std::uint64_t intLength,
+                                        std::size_t intLine, std::uint32_t intIndexSize) {
+  return "The image '" + strImagePath + "' holds " + std::to_string(intLength) + " bytes, but line " +
+         std::to_string(intLine) + " of the backup indexfile gives " + std::to_string(intIndexSize) +
+         ".\nNothing was imported.";
+}
+
+std::string zelto::RestoreEmptyImageText(const std::string& strImagePath) {
+  return "The image '" + strImagePath + "' is empty.\nNothing was imported.";
+}
+
+std::string zelto::RestoreTooLargeText(const std::string& strPath, std::uint64_t intNeeded, std::int64_t intCapacity) {
+  return "The objects of the backup '" + strPath + "' need " + std::to_string(intNeeded) +
+         " bytes, more than the card can hold (" + std::to_string(intCapacity) + " bytes).\nNothing was imported.";
+}
+
+std::uint64_t zelto::RestoreSpaceNeeded(const TAddList& aAddList) {
+  constexpr std::uint64_t kBlock = 512;  // the header block in front of each object, and the least sector
+  std::uint64_t intNeeded = kBlock + std::uint64_t{64} * aAddList.size();
+  for (const TRZelto_RawCatalogueEntry& r : aAddList)
+    intNeeded += kBlock + (std::uint64_t{r.intUseableDataLength} + kBlock - 1) / kBlock * kBlock;
+  return intNeeded;
+}
+
 std::string zelto::RestoreIncompleteText(std::size_t intNotRestored, std::size_t intObjects) {
   return "Restore incomplete: " + std::to_string(intNotRestored) + " of " + std::to_string(intObjects) +
          " objects could not be restored.";
@@ -109,7 +133,17 @@ TRestoreIndexRead zelto::ReadRestoreIndex(const std::string& strIndexPath, TAddL
     const std::string strPath = BackupImagePath(strFolder, rObject.strImageFileName);
     std::uint64_t intLength = 0;
     // A missing image is passed over: a cancelled backup leaves the later ones out.
-    if (!ImageFileLength(strPath, intLength) || intLength > kMaxPCFileLength) continue;
+    if (!ImageFileLength(strPath, intLength)) continue;
+    // One image that is not whole (a backup that failed while writing it) stops the
+    // restore before anything is done to the card.
+    if (intLength != rObject.intSizeInBytes || intLength == 0) {
+      rProgress.Finish();
+      aAddList.clear();
+      rMessages.Error(intLength == 0 ? RestoreEmptyImageText(strPath)
+                                     : RestoreImageSizeText(strPath, intLength, rObject.intLineNumber,
+                                                            rObject.intSizeInBytes));
+      return TRestoreIndexRead::BadImage;
+    }
     aAddList.push_back(RestoreEntry(rObject, strPath, static_cast<std::uint32_t>(intLength)));
   }
   rProgress.Finish();
@@ -155,6 +189,15 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
     return rReport;
   }
 
+  // Objects that even an empty card cannot hold are refused before the card is touched.
+  const std::uint64_t intNeeded = RestoreSpaceNeeded(aAddList);
+  const std::int64_t intCapacity = rZelto.intTotalMMCSizeUsable() - std::int64_t{rZelto.intSafetyZone()};
+  if (static_cast<std::int64_t>(intNeeded) > intCapacity) {
+    rMessages.Error(RestoreTooLargeText(strIndexPath, intNeeded, std::max<std::int64_t>(intCapacity, 0)));
+    aAddList.clear();
+    return rReport;
+  }
+
   const TRRestoreChoice rChoice =
       AskRestoreFormat(rZelto, rSettings, aAddList.size(), strIndexPath, format, rMessages);
   if (!rChoice.lGoOn) {
@@ -162,6 +205,7 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
   } else if (rChoice.lFormat && !rZelto.FormatMMC()) {
     rReport.result = TRestoreResult::Failed;  // the store said why
   } else {
+    rReport.lFormatted = rChoice.lFormat;
     const std::optional<TImportResult> rImport = fnImport(aAddList);
     rReport.intRestored = rImport ? rImport->intAdded : 0;
     const auto Count = [&](TImportStatus status) {

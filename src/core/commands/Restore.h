@@ -5,6 +5,7 @@
 // of the same kind and name is replaced, is the import's business.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ enum class TRestoreIndexRead {
   NotAnIndex,  // reported
   Unreadable,  // the index file could not be read; reported
   BadLine,     // a line could not be read; reported with its number, aAddList is empty
+  BadImage,    // an image file is not the size its line gives; reported, aAddList is empty
 };
 
 enum class TRestoreFormat {
@@ -49,6 +51,7 @@ struct TRRestoreReport {
   TRestoreResult result = TRestoreResult::Failed;
   std::size_t intObjects = 0;   // objects found with their images
   std::size_t intRestored = 0;  // objects the import wrote
+  bool lFormatted = false;      // the card was formatted first
 };
 
 namespace zelto {
@@ -59,8 +62,16 @@ std::string NoImagesToImportText(const std::string& strPath);
 std::string RestoreFormatQuestionText(std::size_t intObjects, const std::string& strPath);
 std::string RestoreMustFormatQuestionText(std::size_t intObjects, const std::string& strPath);
 std::string RestoreIncompleteText(std::size_t intNotRestored, std::size_t intObjects);
+std::string RestoreImageSizeText(const std::string& strImagePath, std::uint64_t intLength, std::size_t intLine,
+                                 std::uint32_t intIndexSize);
+std::string RestoreEmptyImageText(const std::string& strImagePath);
+std::string RestoreTooLargeText(const std::string& strPath, std::uint64_t intNeeded, std::int64_t intCapacity);
+
+// The card space that the objects of the list take on an empty card, catalogue included.
+std::uint64_t RestoreSpaceNeeded(const TAddList& aAddList);
 
 // Empties aAddList and fills it from the index file, showing progress while it reads.
+// Every image is checked against the size its line gives before any is taken.
 TRestoreIndexRead ReadRestoreIndex(const std::string& strIndexPath, TAddList& aAddList, TProgress& rProgress,
                                    TUserMessages& rMessages);
 

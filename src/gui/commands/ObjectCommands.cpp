@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
 
@@ -216,6 +217,7 @@ void TObjectCommands::actnBackupZeltoExecute() {
   rSetup.strTitle = QStringLiteral("Backup Zelto as...");
   rSetup.strFilter = QStringLiteral("ZeltoExplorer Backupfiles (*.txt)|*.txt|All files (*.*)|*.*");
   rSetup.intFilterIndex = 1;
+  rSetup.strDefaultExt = QStringLiteral("txt");
   const QDate today = now.date();
   rSetup.strFileName =
       QString::fromStdString(zelto::BackupProposedFileName(today.year(), today.month(), today.day()));
@@ -223,8 +225,10 @@ void TObjectCommands::actnBackupZeltoExecute() {
   if (strPath.isEmpty()) return;
 
   TExplorerContext& rContext = FrMain.Context();
-  // The store reports how it went: done, cancelled (never as done) or incomplete.
+  // The store reports how it went: done, cancelled (never as done) or incomplete. The
+  // dialog has asked before an existing index file is replaced; its images go with it.
   BackupZelto(FrMain.objZelto(), QDir::toNativeSeparators(strPath).toStdString(),
-              QLocale().toString(now, QLocale::ShortFormat).toStdString(), rContext.Progress(), rContext.Messages());
+              QLocale().toString(now, QLocale::ShortFormat).toStdString(), QFileInfo::exists(strPath),
+              rContext.Progress(), rContext.Messages());
   FrMain.UpdateTopbarInfo();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -44,12 +45,28 @@ QLabel* NumberBox(QWidget* pParent, const char* strName) {
   return pLabel;
 }
 
+// Whether every glyph of the font is as wide as every other: a narrow and a wide letter
+// tell. Fonts whose glyphs are all equal are not always flagged fixed-pitch.
+bool HasEqualAdvances(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W')) &&
+         metrics.horizontalAdvance(QLatin1Char('.')) == metrics.horizontalAdvance(QLatin1Char('M'));
+}
+
+// The desktop's fixed font, else Courier New, else any family whose glyphs are equally wide.
 QFont FixedPitchFont() {
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  return font;
+  const QFont desktop = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (HasEqualAdvances(desktop)) return desktop;
+  QFont courier(QStringLiteral("Courier New"));
+  courier.setStyleHint(QFont::TypeWriter);
+  if (HasEqualAdvances(courier)) return courier;
+  const QStringList aFamilies = QFontDatabase::families();
+  for (const QString& strFamily : aFamilies) {
+    QFont font(strFamily);
+    font.setPointSizeF(desktop.pointSizeF());
+    if (HasEqualAdvances(font)) return font;
+  }
+  return desktop;
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(BackupIndexNames, ImageFilesProposedNamesAndFolders) {
 TEST(ParseBackupIndex, ReadsWhatTheLinesWrite) {
   std::vector<TRZelto_CatalogueEntry> aEntries = {MakeEntry(3, 1, "GAMES.ELITE", 204800), MakeEntry(1, 82, "DFS", 16384),
                                                   MakeEntry(2, 0, std::string(48, 'x'), 7),
-                                                  MakeEntry(255, 255, "wide", 1), MakeEntry(3, 3, "", 100),
+                                                  MakeEntry(255, 255, "wide", 1), MakeEntry(3, 3, "T", 0xFFFFFFFF),
                                                   MakeEntry(2, 0, "with spaces  and ~!", 3)};
   std::string strText = BackupHeaderLine("now") + "\r\n";
   for (std::size_t k = 0; k < aEntries.size(); ++k)
@@ -65,6 +65,7 @@ TEST(ParseBackupIndex, ReadsWhatTheLinesWrite) {
     EXPECT_EQ(r.aObjects[k].intLineNumber, k + 2);
     EXPECT_EQ(r.aObjects[k].intObjectMaintype, aEntries[k].intObjectMaintype);
     EXPECT_EQ(r.aObjects[k].intObjectSubtype, aEntries[k].intObjectSubtype);
+    EXPECT_EQ(r.aObjects[k].intSizeInBytes, aEntries[k].intSizeInBytes);
     EXPECT_EQ(r.aObjects[k].strImageFileName, BackupImageFileName(static_cast<std::uint32_t>(k)));
     EXPECT_EQ(r.aObjects[k].strName, EntryName(aEntries[k]));
   }
@@ -99,10 +100,11 @@ TEST(ParseBackupIndex, HeaderLineAndLineEnds) {
 }
 
 TEST(ParseBackupIndex, AHandEditedLineGetsItsNumbersFromTheColumnsAndItsNameCut) {
-  const TRBackupIndex r = ParseBackupIndex("ZeltoExplorer Backup\r\n 3  1 ???????? ???????? img0000a.BIN " +
+  const TRBackupIndex r = ParseBackupIndex("ZeltoExplorer Backup\r\n 3  1 0000abCD ???????? img0000a.BIN " +
                                            std::string(60, 'L') + "\r\n3 1 00000200 00001000 IMG00001.bin short\r\n");
   ASSERT_EQ(r.status, TBackupIndexStatus::Objects);
   ASSERT_EQ(r.aObjects.size(), 2u);
+  EXPECT_EQ(r.aObjects[0].intSizeInBytes, 0xABCDu);
   EXPECT_EQ(r.aObjects[0].strImageFileName, "img0000a.BIN");
   EXPECT_EQ(r.aObjects[0].strName, std::string(48, 'L'));
   EXPECT_EQ(r.aObjects[1].intObjectMaintype, 3);
@@ -128,7 +130,16 @@ TEST(ParseBackupIndex, ALineThatCannotBeReadStopsEverythingAndIsNamed) {
       {" 3,1 00000200 00001000 IMG00000.bin A", "the main type is not a number from 0 to 255"},
       {" 3 256 00000200 00001000 IMG00000.bin A", "the subtype is not a number from 0 to 255"},
       {" 3", "the subtype is not a number from 0 to 255"},
-      {" 3  1", "it names no image file of the form IMGnnnnn.bin"},
+      {" 3  1", "the size is not a hexadecimal number"},
+      {" 3  1 0000200 00001000 IMG00000.bin A", "the size is not a hexadecimal number"},
+      {" 3  1 0000020x 00001000 IMG00000.bin A", "the size is not a hexadecimal number"},
+      {" 3  1 -0000200 00001000 IMG00000.bin A", "the size is not a hexadecimal number"},
+      {" 3  1 00000200", "the size is not a hexadecimal number"},
+      {" 3  1 00000200 ", "it names no image file of the form IMGnnnnn.bin"},
+      {" 3  1 00000200 00001000 IMG00000.bin", "the name is empty"},
+      {" 3  1 00000200 00001000 IMG00000.bin   ", "the name holds only spaces"},
+      {" 3  1 00000200 00001000 IMG00000.bin A\tB", "the name holds control characters"},
+      {" 3  1 00000200 00001000 IMG00000.bin \x7f", "the name holds control characters"},
       {" 3  1 00000200 00001000 IMG0000", "it names no image file of the form IMGnnnnn.bin"},
       {" 3  1 00000200 00001000 ../../etc/pw A", "it names no image file of the form IMGnnnnn.bin"},
       {" 3  1 00000200 00001000 IMG0/000.bin A", "it names no image file of the form IMGnnnnn.bin"},

@@ -1,6 +1,12 @@
 #include "commands/Backup.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <algorithm>
+#include <csignal>
 
 #include "commands/BackupIndex.h"
 #include "commands/CommandFixtures.h"
@@ -27,8 +33,21 @@ class BackupTest : public ::testing::Test {
     z.UpdateCatEntry(pX, &rDeleted);
     z.FlushMMCDevice();
   }
-  TRBackupReport Backup(const std::string& strIndex, TProgress& rProgress) {
-    return BackupZelto(*fix.pZelto, strIndex, "10.11.2017 14:03", rProgress, fix.rMessages);
+  TRBackupReport Backup(const std::string& strIndex, TProgress& rProgress, bool lReplace = false) {
+    return BackupZelto(*fix.pZelto, strIndex, "10.11.2017 14:03", lReplace, rProgress, fix.rMessages);
+  }
+  // The names in the folder, sorted.
+  static std::vector<std::string> Names(const std::string& strFolder) {
+    std::vector<std::string> aNames;
+    for (const auto& e : std::filesystem::directory_iterator(strFolder)) aNames.push_back(e.path().filename().string());
+    std::sort(aNames.begin(), aNames.end());
+    return aNames;
+  }
+  std::string IndexOfThisCard() const {
+    char szA[80], szB[80];
+    std::snprintf(szB, sizeof szB, " 3  1 00019000 %8.8X IMG00000.bin GAMES.B", pB->intMMCAddress);
+    std::snprintf(szA, sizeof szA, " 2  0 00002800 %8.8X IMG00001.bin A tool", pA->intMMCAddress);
+    return std::string("ZeltoExplorer Backup (10.11.2017 14:03)\r\n") + szB + "\r\n" + szA + "\r\n";
   }
   std::string Expected(const char* strName) const { return folder.Path("20171110") + kSep + strName; }
 
@@ -64,20 +83,76 @@ TEST_F(BackupTest, IndexLinesInAddressOrderAndImagesHoldingTheCardsBytes) {
   EXPECT_FALSE(fix.pZelto->lAnyBytesUnwritten());  // backup only reads
 }
 
-TEST_F(BackupTest, ASecondBackupReplacesTheIndexAndOverwritesImagesOfTheSameNumbers) {
+// What a backup finds in its image folder, and what it leaves there.
+TEST_F(BackupTest, AnImageFolderHoldingOtherFilesIsReplacedOnlyWhenAskedAndOnlyOnceTheNewBackupIsComplete) {
   const std::string strIndex = folder.Path("20171110.txt");
   std::filesystem::create_directory(folder.Path("20171110"));
   WriteFile(Expected("IMG00000.bin"), Pattern(999999, 7));
   WriteFile(Expected("IMG00005.bin"), std::string("older backup"));
   WriteFile(strIndex, std::string(5000, 'z'));
 
-  Backup(strIndex, progress);
+  TRBackupReport r = Backup(strIndex, progress);
+  EXPECT_EQ(r.result, TBackupResult::Failed);
+  EXPECT_EQ(fix.rMessages.Texts(), std::vector<std::string>{"The image folder '" + folder.Path("20171110") +
+                                                            "' exists already and is not empty. Nothing was written."});
+  EXPECT_EQ(FileBytes(Expected("IMG00000.bin")).size(), 999999u);
+  EXPECT_EQ(FileText(strIndex), std::string(5000, 'z'));
+  EXPECT_EQ(Names(folder.Path("")), (std::vector<std::string>{"20171110", "20171110.txt"}));
 
-  EXPECT_EQ(FileText(strIndex).substr(0, 41), "ZeltoExplorer Backup (10.11.2017 14:03)\r\n");
-  EXPECT_EQ(FileText(strIndex).size(), 41u + (37 + 7 + 2) + (37 + 6 + 2));
+  fix.rMessages = TFakeMessages();
+  r = Backup(strIndex, progress, true);
+  EXPECT_EQ(r.result, TBackupResult::Done);
+  EXPECT_EQ(fix.rMessages.Texts(), std::vector<std::string>{"Zelto successfully backed up."});
+  EXPECT_EQ(FileText(strIndex), IndexOfThisCard());
+  EXPECT_EQ(Names(folder.Path("20171110")), (std::vector<std::string>{"IMG00000.bin", "IMG00001.bin"}));
   EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00000.bin")), aB));
-  EXPECT_EQ(FileText(Expected("IMG00005.bin")), "older backup");
+  EXPECT_EQ(Names(folder.Path("")), (std::vector<std::string>{"20171110", "20171110.txt"}));
 }
+
+TEST_F(BackupTest, AReplacingBackupThatIsCancelledKeepsTheEarlierBackupWhole) {
+  const std::string strIndex = folder.Path("20171110.txt");
+  std::filesystem::create_directory(folder.Path("20171110"));
+  WriteFile(Expected("IMG00000.bin"), std::string("older backup"));
+  WriteFile(strIndex, std::string("older index"));
+  TFakeProgress cancelling(1);
+
+  const TRBackupReport r = Backup(strIndex, cancelling, true);
+
+  EXPECT_EQ(r.result, TBackupResult::Cancelled);
+  EXPECT_EQ(fix.rMessages.Texts(),
+            std::vector<std::string>{"Zelto backup cancelled.\nThe earlier backup '" + strIndex + "' was kept."});
+  EXPECT_EQ(FileText(strIndex), "older index");
+  EXPECT_EQ(Names(folder.Path("20171110")), std::vector<std::string>{"IMG00000.bin"});
+  EXPECT_EQ(FileText(Expected("IMG00000.bin")), "older backup");
+  EXPECT_EQ(Names(folder.Path("")), (std::vector<std::string>{"20171110", "20171110.txt"}));
+}
+
+#ifndef _WIN32  // links as POSIX systems have them
+// A link planted where an image goes is never written through.
+TEST_F(BackupTest, ALinkInTheImageFolderIsNeitherFollowedNorKept) {
+  const std::string strIndex = folder.Path("20171110.txt");
+  WriteFile(folder.Path("target"), std::string("precious"));
+  std::filesystem::create_directory(folder.Path("20171110"));
+  std::filesystem::create_symlink(folder.Path("target"), Expected("IMG00000.bin"));
+
+  EXPECT_EQ(Backup(strIndex, progress).result, TBackupResult::Failed);
+  EXPECT_EQ(FileText(folder.Path("target")), "precious");
+  EXPECT_EQ(Backup(strIndex, progress, true).result, TBackupResult::Done);
+  EXPECT_EQ(FileText(folder.Path("target")), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(Expected("IMG00000.bin")));
+  EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00000.bin")), aB));
+}
+
+TEST_F(BackupTest, AnIndexFileThatIsALinkIsReplacedNotFollowed) {
+  const std::string strIndex = folder.Path("20171110.txt");
+  WriteFile(folder.Path("target"), std::string("precious"));
+  std::filesystem::create_symlink(folder.Path("target"), strIndex);
+  EXPECT_EQ(Backup(strIndex, progress, true).result, TBackupResult::Done);
+  EXPECT_EQ(FileText(folder.Path("target")), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(strIndex));
+  EXPECT_EQ(FileText(strIndex), IndexOfThisCard());
+}
+#endif
 
 TEST_F(BackupTest, CancelLeavesACompleteIndexAndTheImagesUpToItAndSaysItWasCancelled) {
   Put(*fix.pZelto, 2, 0, "C", Pattern(600, 3));
@@ -107,29 +182,41 @@ TEST_F(BackupTest, AnIndexFileThatCannotBeCreatedEndsWithItsMessageOnly) {
   EXPECT_TRUE(progress.aValues.empty());
 }
 
-TEST_F(BackupTest, AnIndexNameWithoutExtensionLeavesNoRoomForTheFolderAndSaysSoOnce) {
+TEST_F(BackupTest, AnIndexNameWithoutExtensionIsRefusedBeforeAnythingIsWritten) {
   const std::string strIndex = folder.Path("noext");
   const TRBackupReport r = Backup(strIndex, progress);
   EXPECT_EQ(r.result, TBackupResult::Failed);
-  EXPECT_EQ(fix.rMessages.Texts(), std::vector<std::string>{"Could not create folder '" + strIndex + "'."});
-  EXPECT_EQ(zelto::ParseBackupIndex(FileText(strIndex)).aObjects.size(), 2u);
+  EXPECT_EQ(fix.rMessages.Texts(), std::vector<std::string>{"The index file name '" + strIndex +
+                                                            "' has no extension, so its image folder would have the "
+                                                            "same name."});
+  EXPECT_TRUE(Names(folder.Path("")).empty());
 }
 
-TEST_F(BackupTest, AnImageThatCannotBeCreatedIsReportedAndTheOthersKeepTheirNumbers) {
-  Put(*fix.pZelto, 2, 0, "C", Pattern(600, 3));
-  std::filesystem::create_directories(Expected("IMG00001.bin"));  // a folder in the way
+#ifndef _WIN32  // file size limits as POSIX systems have them
+// A PC disk that fills up, shown by a file size limit: no image is ever left cut short.
+TEST_F(BackupTest, AnImageThatCannotBeWrittenWholeLeavesNoImageAndTheRunSaysSo) {
+  struct rlimit rOld {};
+  getrlimit(RLIMIT_FSIZE, &rOld);
+  const auto fnOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit rSmall = rOld;
+  rSmall.rlim_cur = 8192;  // GAMES.B (102400 bytes) is cut here; the index fits
+  setrlimit(RLIMIT_FSIZE, &rSmall);
   const TRBackupReport r = Backup(folder.Path("20171110.txt"), progress);
+  setrlimit(RLIMIT_FSIZE, &rOld);
+  std::signal(SIGXFSZ, fnOldSignal);
 
   EXPECT_EQ(r.result, TBackupResult::Failed);
-  EXPECT_EQ(r.intImagesWritten, 2u);
+  EXPECT_EQ(r.intImagesWritten, 0u);
   EXPECT_EQ(fix.rMessages.Texts(),
-            (std::vector<std::string>{"Could not create file '" + Expected("IMG00001.bin") + "'.",
-                                      "Zelto backup incomplete: the images of 1 of 3 objects could not be written."}));
-  EXPECT_EQ(fix.rMessages.aShown[1].kind, TMsgKind::Error);
-  EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00002.bin")), Resized(aA, 10240)));
+            (std::vector<std::string>{"Could not write file '" + Expected("IMG00000.bin") + "'.\nFile too large",
+                                      "Zelto backup incomplete: the images of 2 of 2 objects could not be written."}));
+  EXPECT_TRUE(Names(folder.Path("20171110")).empty());
+  EXPECT_EQ(zelto::ParseBackupIndex(FileText(folder.Path("20171110.txt"))).aObjects.size(), 2u);
 }
 
-TEST_F(BackupTest, AnObjectThatCannotBeReadLeavesAnEmptyImage) {
+#endif
+
+TEST_F(BackupTest, AnObjectThatCannotBeReadLeavesNoImage) {
   fix.intCacheSize = 4096;
   fix.pZelto->FlushMMCDevice();
   fix.Open();  // a small cache window, so every object is read from the card
@@ -140,8 +227,35 @@ TEST_F(BackupTest, AnObjectThatCannotBeReadLeavesAnEmptyImage) {
   ASSERT_GE(fix.rMessages.Texts().size(), 2u);
   EXPECT_EQ(fix.rMessages.Texts()[fix.rMessages.Texts().size() - 2], "Could not read from Zelto.");
   EXPECT_EQ(fix.rMessages.Texts().back(), "Zelto backup incomplete: the images of 1 of 2 objects could not be written.");
-  EXPECT_EQ(std::filesystem::file_size(Expected("IMG00000.bin")), 0u);
+  EXPECT_EQ(Names(folder.Path("20171110")), std::vector<std::string>{"IMG00001.bin"});
   EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00001.bin")), Resized(aA, 10240)));
+}
+
+// Names that the index cannot carry, or that a restore would refuse, stop the backup
+// before anything is written, naming the object so that it can be renamed.
+TEST_F(BackupTest, ANameTheIndexCannotCarryIsRefusedUpFront) {
+  struct {
+    std::string strName;
+    std::string strMessage;
+  } const aCases[] = {
+      {"TWO\r\nLINES", "The object 'TWO??LINES' cannot be backed up: the name holds control characters. Rename it "
+                        "first. Nothing was written."},
+      {"ESC\x1b[2J", "The object 'ESC?[2J' cannot be backed up: the name holds control characters. Rename it first. "
+                     "Nothing was written."},
+      {"   ", "The object '   ' cannot be backed up: the name holds only spaces. Rename it first. Nothing was "
+             "written."},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.strName);
+    TCardFixture card;
+    Put(card.Formatted(), 2, 0, "FINE", Pattern(100, 1));
+    Put(*card.pZelto, 2, 0, c.strName, Pattern(100, 2));
+    const TRBackupReport r =
+        BackupZelto(*card.pZelto, folder.Path("n.txt"), "d", false, progress, card.rMessages);
+    EXPECT_EQ(r.result, TBackupResult::Failed);
+    EXPECT_EQ(card.rMessages.Texts(), std::vector<std::string>{c.strMessage});
+    EXPECT_TRUE(Names(folder.Path("")).empty());
+  }
 }
 
 TEST_F(BackupTest, ACardThatCannotBeOpenedWritesNothing) {
@@ -158,7 +272,7 @@ TEST(BackupEmptyCard, AnEmptyCatalogueGivesTheHeaderLineAlone) {
   fix.Formatted();
   TTempFolder folder;
   TNoProgress progress;
-  const TRBackupReport r = BackupZelto(*fix.pZelto, folder.Path("e.txt"), "d", progress, fix.rMessages);
+  const TRBackupReport r = BackupZelto(*fix.pZelto, folder.Path("e.txt"), "d", false, progress, fix.rMessages);
   EXPECT_EQ(r.result, TBackupResult::Done);
   EXPECT_EQ(FileText(folder.Path("e.txt")), "ZeltoExplorer Backup (d)\r\n");
   EXPECT_TRUE(std::filesystem::is_directory(folder.Path("e")));

@@ -49,7 +49,7 @@ class RestoreTest : public ::testing::Test {
     }
     TNoProgress noProgress;
     const std::string strIndex = folder.Path("b.txt");
-    EXPECT_EQ(BackupZelto(z, strIndex, "today", noProgress, source.rMessages).result, TBackupResult::Done);
+    EXPECT_EQ(BackupZelto(z, strIndex, "today", false, noProgress, source.rMessages).result, TBackupResult::Done);
     return strIndex;
   }
   TRRestoreReport Restore(const std::string& strIndex, TRestoreFormat format = TRestoreFormat::AsSettings) {
@@ -247,6 +247,53 @@ TEST_F(RestoreTest, IndexFilesThatGiveNothingToImport) {
   }
 }
 
+// Everything is read and checked before the format question: nothing happens to the
+// card when one line or one image would fail.
+TEST_F(RestoreTest, IndexFilesRefusedBeforeTheCardIsTouched) {
+  target.pCard = std::make_shared<TMemoryCard>(4 * 1024 * 1024);
+  target.Formatted();
+  Put(*target.pZelto, 2, 0, "KEEP", Pattern(100, 1));
+  const std::string strIndex = folder.Path("x.txt");
+  const std::string strImage = folder.Path("x") + kSep + "IMG00000.bin";
+  std::filesystem::create_directory(folder.Path("x"));
+  struct {
+    const char* strLine;
+    std::size_t intImageBytes;
+    std::string strMessage;
+  } const aCases[] = {
+      {" 2  0 00000C00 00001000 IMG00000.bin CUT", 100, zelto::RestoreImageSizeText(strImage, 100, 2, 0xC00)},
+      {" 2  0 00000000 00001000 IMG00000.bin EMPTY", 0, zelto::RestoreEmptyImageText(strImage)},
+      {" 2  0 00500000 00001000 IMG00000.bin HUGE", 0x500000,
+       zelto::RestoreTooLargeText(strIndex, 0x500000 + 512 + 512 + 64, 4 * 1024 * 1024 - 8192)},
+      {" 2  0 00000064 00001000 IMG00000.bin ", 100,
+       zelto::RestoreBadLineText(strIndex, 2, "the name is empty")},
+      {" 2  0 00000064 00001000 IMG00000.bin    ", 100,
+       zelto::RestoreBadLineText(strIndex, 2, "the name holds only spaces")},
+      {" 2  0 00000064 00001000 IMG00000.bin A\x1b[2J", 100,
+       zelto::RestoreBadLineText(strIndex, 2, "the name holds control characters")},
+      {" 2  0 0000006G 00001000 IMG00000.bin A", 100,
+       zelto::RestoreBadLineText(strIndex, 2, "the size is not a hexadecimal number")},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.strLine);
+    WriteFile(strIndex, std::string("ZeltoExplorer Backup\r\n") + c.strLine + "\r\n");
+    WriteFile(strImage, Pattern(c.intImageBytes, 2));
+    for (const TRestoreFormat format : {TRestoreFormat::Always, TRestoreFormat::AsSettings}) {
+      target.rMessages = TFakeMessages();
+      target.rSettings.lPropertyRestorePreFormat = true;
+      target.rMessages.aAnswers = {TMsgAnswer::Yes};
+
+      const TRRestoreReport r = Restore(strIndex, format);
+
+      EXPECT_EQ(r.result, TRestoreResult::Failed);
+      EXPECT_EQ(target.rMessages.Texts(), std::vector<std::string>{c.strMessage});
+      ASSERT_EQ(target.pZelto->aCatalogue().size(), 1u);
+      EXPECT_EQ(zelto::EntryName(*target.pZelto->aCatalogue()[0]), "KEEP");
+      EXPECT_TRUE(aAddList.empty());
+    }
+  }
+}
+
 TEST_F(RestoreTest, AnIndexFileThatCannotBeReadIsReported) {
   target.Formatted();
   const std::string strIndex = folder.Path("none.txt");
@@ -261,7 +308,7 @@ TEST_F(RestoreTest, ABackupStoppedByCancelRestoresExactlyTheObjectsWhoseImagesEx
   for (int k = 0; k < 4; ++k) Put(z, 2, 0, "T" + std::to_string(k), Pattern(1000, static_cast<std::uint8_t>(k)));
   TFakeProgress cancelling(1);
   const std::string strIndex = folder.Path("c.txt");
-  ASSERT_EQ(BackupZelto(z, strIndex, "d", cancelling, source.rMessages).result, TBackupResult::Cancelled);
+  ASSERT_EQ(BackupZelto(z, strIndex, "d", false, cancelling, source.rMessages).result, TBackupResult::Cancelled);
   target.Formatted();
 
   EXPECT_EQ(Restore(strIndex).result, TRestoreResult::Done);
@@ -271,9 +318,10 @@ TEST_F(RestoreTest, ABackupStoppedByCancelRestoresExactlyTheObjectsWhoseImagesEx
 }
 
 TEST_F(RestoreTest, ACardThatFillsUpEndsIncompleteNotDone) {
-  const std::string strIndex = BackUp({{2, 0, "BIG1", Pattern(3000000, 1)}, {2, 0, "BIG2", Pattern(3000000, 2)}});
+  // The objects would fit an empty card; the object already there leaves room for one.
+  const std::string strIndex = BackUp({{2, 0, "BIG1", Pattern(1500000, 1)}, {2, 0, "BIG2", Pattern(1500000, 2)}});
   target.pCard = std::make_shared<TMemoryCard>(4 * 1024 * 1024);
-  target.Formatted();
+  Put(target.Formatted(), 2, 0, "THERE", Pattern(2000000, 3));
 
   const TRRestoreReport r = Restore(strIndex);
 

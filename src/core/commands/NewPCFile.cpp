@@ -1,0 +1,155 @@
+#include "commands/NewPCFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "add/PCFile.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace zelto {
+
+namespace {
+
+constexpr int kMaxBesideTries = 1000;
+
+int OpenNew(const std::string& strPath) {
+#ifdef _WIN32
+  // A new file is never opened through a link: _O_EXCL fails on anything present.
+  return ::_wopen(PathFromText(strPath).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  return ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+#endif
+}
+
+int CloseHandle(int intHandle) {
+#ifdef _WIN32
+  return ::_close(intHandle);
+#else
+  return ::close(intHandle);
+#endif
+}
+
+// Makes a rename or a new file in the folder durable; where folders cannot be synced it is left.
+void SyncFolderOf(const std::string& strPath) {
+#ifndef _WIN32
+  const std::string strFolder = TextFromPath(PathFromText(strPath).parent_path());
+  const int intHandle = ::open(strFolder.empty() ? "." : strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (intHandle < 0) return;
+  ::fsync(intHandle);
+  ::close(intHandle);
+#else
+  (void)strPath;
+#endif
+}
+
+}  // namespace
+
+std::string LastSystemError() { return std::generic_category().message(errno); }
+
+TNewPCFile::~TNewPCFile() { Discard(); }
+
+bool TNewPCFile::Create(const std::string& strPath, std::string& strReason) {
+  Discard();
+  FintHandle = OpenNew(strPath);
+  if (FintHandle < 0) {
+    strReason = LastSystemError();
+    return false;
+  }
+  FstrPath = strPath;
+  return true;
+}
+
+bool TNewPCFile::CreateBeside(const std::string& strBase, std::string& strReason) {
+  for (int i = 0; i < kMaxBesideTries; ++i) {
+    if (Create(strBase + "~" + std::to_string(i), strReason)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool TNewPCFile::Write(const void* pData, std::size_t intCount, std::string& strReason) {
+  const char* p = static_cast<const char*>(pData);
+  while (intCount > 0) {
+#ifdef _WIN32
+    const int intChunk = static_cast<int>(std::min<std::size_t>(intCount, 1u << 30));
+    const int intWritten = ::_write(FintHandle, p, static_cast<unsigned>(intChunk));
+#else
+    const ssize_t intWritten = ::write(FintHandle, p, intCount);
+#endif
+    if (intWritten < 0 && errno == EINTR) continue;
+    if (intWritten <= 0) {
+      strReason = intWritten < 0 ? LastSystemError() : std::generic_category().message(ENOSPC);
+      return false;
+    }
+    p += intWritten;
+    intCount -= static_cast<std::size_t>(intWritten);
+  }
+  return true;
+}
+
+bool TNewPCFile::Finish(const std::string& strFinal, std::string& strReason) {
+#ifdef _WIN32
+  bool lOK = ::_commit(FintHandle) == 0;
+#else
+  bool lOK = ::fsync(FintHandle) == 0;
+#endif
+  if (!lOK) strReason = LastSystemError();
+  if (CloseHandle(FintHandle) != 0 && lOK) {
+    strReason = LastSystemError();
+    lOK = false;
+  }
+  FintHandle = -1;
+  if (!lOK || !RenamePCFile(FstrPath, strFinal, strReason)) {
+    Discard();
+    return false;
+  }
+  FstrPath.clear();
+  return true;
+}
+
+void TNewPCFile::Discard() {
+  if (FintHandle >= 0) CloseHandle(FintHandle);
+  FintHandle = -1;
+  if (!FstrPath.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(PathFromText(FstrPath), ec);
+  }
+  FstrPath.clear();
+}
+
+bool RenamePCFile(const std::string& strFrom, const std::string& strTo, std::string& strReason) {
+  std::error_code ec;
+  std::filesystem::rename(PathFromText(strFrom), PathFromText(strTo), ec);
+  if (ec) {
+    strReason = ec.message();
+    return false;
+  }
+  SyncFolderOf(strTo);
+  return true;
+}
+
+std::string MakeFolderBeside(const std::string& strBase, std::string& strReason) {
+  for (int i = 0; i < kMaxBesideTries; ++i) {
+    const std::string strPath = strBase + "~" + std::to_string(i);
+    std::error_code ec;
+    if (std::filesystem::create_directory(PathFromText(strPath), ec)) return strPath;
+    if (ec) {
+      strReason = ec.message();
+      return {};
+    }
+  }
+  strReason = std::generic_category().message(EEXIST);
+  return {};
+}
+
+}  // namespace zelto

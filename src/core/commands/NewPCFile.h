@@ -1,0 +1,44 @@
+#pragma once
+// PC files that a backup creates: always new (never an existing file, never through a
+// symbolic link planted in their place), written, made durable, and only then given
+// their final name, so that no name ever stands for half a file.
+
+#include <cstddef>
+#include <string>
+
+namespace zelto {
+
+class TNewPCFile {
+ public:
+  TNewPCFile() = default;
+  ~TNewPCFile();
+  TNewPCFile(const TNewPCFile&) = delete;
+  TNewPCFile& operator=(const TNewPCFile&) = delete;
+
+  // Creates strPath; false (strReason says why) when anything is there already.
+  bool Create(const std::string& strPath, std::string& strReason);
+  // Creates strBase + "~" + a number that is free, for a file that is renamed later.
+  bool CreateBeside(const std::string& strBase, std::string& strReason);
+  bool Write(const void* pData, std::size_t intCount, std::string& strReason);
+  // Makes the bytes durable, closes the file and gives it the name strFinal, replacing
+  // what had that name (a link is replaced, not followed).
+  bool Finish(const std::string& strFinal, std::string& strReason);
+  // Closes and removes a file that will not be finished.
+  void Discard();
+  const std::string& strPath() const { return FstrPath; }
+
+ private:
+  int FintHandle = -1;
+  std::string FstrPath;
+};
+
+// Gives strFrom the name strTo, replacing what had that name, and makes it durable.
+bool RenamePCFile(const std::string& strFrom, const std::string& strTo, std::string& strReason);
+
+// Makes a folder strBase + "~" + a number that is free; its path, or empty (strReason says why).
+std::string MakeFolderBeside(const std::string& strBase, std::string& strReason);
+
+// The text of the last system error.
+std::string LastSystemError();
+
+}  // namespace zelto
