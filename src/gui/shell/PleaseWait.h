@@ -22,8 +22,8 @@ class TfrmWait final : public QDialog, public TProgress {
   explicit TfrmWait(QWidget* pParent = nullptr);
 
   void Start(const std::string& strMainTxt, bool lCancelbuttonVisible, bool lShowProgressbarVisible) override;
-  // Moves the bar at once; the detail line and the event processing follow at most
-  // every pump interval (always on the first call after Start). Returns whether
+  // Moves the bar and sets the detail line at once; their repaint and the event
+  // processing follow at most every pump interval (always on the first call after Start). Returns whether
   // Cancel was clicked before this call's event processing.
   bool UpdateProgress(float fltPct, const std::string& strExtraTxt) override;
   std::uint32_t Finish() override;
@@ -43,6 +43,8 @@ class TfrmWait final : public QDialog, public TProgress {
 
  private:
   void btbtnCancelClick();
+  // Places the parts at their 96-dpi pixels, scaled for larger fonts.
+  void LayOut();
   void Pump();
 
   bool FlCancelPressed = false;
@@ -50,6 +52,5 @@ class TfrmWait final : public QDialog, public TProgress {
   QElapsedTimer FtmLastPump;
   bool FlPumpedSinceStart = false;
   int FintPumpIntervalMs = kDefaultPumpIntervalMs;
-  QString FstrPendingExtra;
   bool FlExtraPending = false;
 };
