@@ -47,14 +47,19 @@ std::shared_ptr<TMemoryCard> FreshCard() { return std::make_shared<TMemoryCard>(
 
 using bench::TWindow;
 
-// A store on the card without a window, as the window's store is set up.
+// A store on the card without a window, with the settings the window reads from
+// the same (empty) key, so both place objects alike.
 struct TStore {
-  explicit TStore(std::shared_ptr<TMemoryCard> pCard) : objZelto(rSettings, rMessages, MemoryDeviceFactory(std::move(pCard))) {
-    objZelto.Initialize(262144, "memcard");
+  explicit TStore(std::shared_ptr<TMemoryCard> pCard) {
+    rKey.SetText("MMCDrive", "memcard");
+    rSettings.ReadSettingsFromRegistry(rKey, std::string());
+    pZelto = std::make_unique<TZelto>(rSettings, rMessages, MemoryDeviceFactory(std::move(pCard)));
+    pZelto->Initialize(rSettings.intMMCCacheSize(), rSettings.strMMCDrive());
   }
+  TMemorySettingsKey rKey;
   TZeltoExplorerSettings rSettings;
   TFakeMessages rMessages;
-  TZelto objZelto;
+  std::unique_ptr<TZelto> pZelto;
 };
 
 void BM_StoreMoves40000ToolsToDeleted(benchmark::State& state) {
@@ -62,16 +67,16 @@ void BM_StoreMoves40000ToolsToDeleted(benchmark::State& state) {
     state.PauseTiming();
     auto pStore = std::make_unique<TStore>(FreshCard());
     std::vector<PRZelto_CatalogueEntry> aTools;
-    for (PRZelto_CatalogueEntry p : pStore->objZelto.aCatalogue())
+    for (PRZelto_CatalogueEntry p : pStore->pZelto->aCatalogue())
       if (p->intObjectMaintype == zelto::kTypeTool) aTools.push_back(p);
     state.ResumeTiming();
-    pStore->objZelto.StartBulktransfer();
+    pStore->pZelto->StartBulktransfer();
     for (PRZelto_CatalogueEntry p : aTools) {
       TRZelto_CatalogueEntry rDeleted = *p;
       rDeleted.intObjectMaintype = zelto::kTypeDeleted;
-      pStore->objZelto.UpdateCatEntry(p, &rDeleted);
+      pStore->pZelto->UpdateCatEntry(p, &rDeleted);
     }
-    pStore->objZelto.StopBulktransfer();
+    pStore->pZelto->StopBulktransfer();
     state.PauseTiming();
     pStore.reset();
     state.ResumeTiming();
@@ -108,11 +113,11 @@ void BM_StoreSquashes10000Discs(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto pStore = std::make_unique<TStore>(FreshCard());
-    const std::vector<PRZelto_CatalogueEntry> aDiscs = FirstDiscs(pStore->objZelto);
+    const std::vector<PRZelto_CatalogueEntry> aDiscs = FirstDiscs(*pStore->pZelto);
     TNoProgress rProgress;
     state.ResumeTiming();
     const TRDiscConversionRun rRun =
-        ConvertDiscObjects(pStore->objZelto, aDiscs, TDiscConversion::Squash, rProgress, pStore->rMessages);
+        ConvertDiscObjects(*pStore->pZelto, aDiscs, TDiscConversion::Squash, rProgress, pStore->rMessages);
     state.PauseTiming();
     state.counters["converted"] = static_cast<double>(rRun.intConverted);
     pStore.reset();

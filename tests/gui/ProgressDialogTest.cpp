@@ -115,13 +115,18 @@ class TProgressDialogTest : public QObject {
     // The first call after Start lets the window breathe.
     QVERIFY(!frmWait.UpdateProgress(1, "first"));
     QCOMPARE(frmWait.lblExtrainfo->text(), QString("first"));
-    // Later calls move the bar and name the item in work, but process no events.
+    // Later calls move the bar but neither process events nor change the line...
     QMetaObject::invokeMethod(frmWait.btbtnCancel, "click", Qt::QueuedConnection);
     for (int i = 2; i <= 1000; ++i)
       QVERIFY(!frmWait.UpdateProgress(static_cast<float>(i) / 10.0f, "item " + std::to_string(i)));
     QCOMPARE(frmWait.prgrsWait->value(), 100);
-    QCOMPARE(frmWait.lblExtrainfo->text(), QString("item 1000"));
+    QCOMPARE(frmWait.lblExtrainfo->text(), QString("first"));
     QVERIFY(!frmWait.lCancelPressed());
+    // ...unless a box comes up over the dialog: it then names the item in work.
+    {
+      QWidget box(&frmWait, Qt::Dialog);
+      QCOMPARE(frmWait.lblExtrainfo->text(), QString("item 1000"));
+    }
     // Once the interval has passed, the click is handled and reported by the next call.
     frmWait.SetPumpInterval(0);
     QVERIFY(!frmWait.UpdateProgress(100, "last"));

@@ -1,6 +1,7 @@
 #include "shell/PleaseWait.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -71,6 +72,7 @@ void TfrmWait::LayOut() {
 
 void TfrmWait::Start(const std::string& strMainTxt, bool lCancelbuttonVisible, bool lShowProgressbarVisible) {
   lblExtrainfo->clear();
+  FstrPendingExtra.clear();
   FlExtraPending = false;
   FtmStarted.start();
   lblWaitTxt->setText(FromCoreText(strMainTxt));
@@ -93,10 +95,8 @@ bool TfrmWait::UpdateProgress(float fltPct, const std::string& strExtraTxt) {
     const double fltClamped = fltPct <= 0.0f ? 0.0 : (fltPct >= 100.0f ? 100.0 : static_cast<double>(fltPct));
     // Halves go to the even neighbour: 50.5 shows 50, 51.5 shows 52.
     prgrsWait->setValue(static_cast<int>(std::nearbyint(fltClamped)));
-    // The line always names the object in work (a box raised for it shows it);
-    // only its repaint waits for the pump.
     if (!strExtraTxt.empty()) {
-      lblExtrainfo->setText(FromCoreText(strExtraTxt));
+      FstrPendingExtra = FromCoreText(strExtraTxt);
       FlExtraPending = true;
     }
   }
@@ -104,9 +104,24 @@ bool TfrmWait::UpdateProgress(float fltPct, const std::string& strExtraTxt) {
   return lResult;
 }
 
-void TfrmWait::Pump() {
-  if (FlExtraPending && isVisible()) lblExtrainfo->repaint();
+void TfrmWait::ShowPendingExtra() {
+  if (FlExtraPending && isVisible()) {
+    lblExtrainfo->setText(FstrPendingExtra);
+    lblExtrainfo->repaint();
+  }
   FlExtraPending = false;
+}
+
+bool TfrmWait::event(QEvent* pEvent) {
+  // A box raised during the run belongs to this dialog: the detail line names the
+  // object in work before the box appears, whatever the pump interval.
+  if (pEvent->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(pEvent)->child()->isWidgetType())
+    ShowPendingExtra();
+  return QDialog::event(pEvent);
+}
+
+void TfrmWait::Pump() {
+  ShowPendingExtra();
   FlPumpedSinceStart = true;
   QApplication::processEvents();
   FtmLastPump.start();

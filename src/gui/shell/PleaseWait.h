@@ -22,8 +22,9 @@ class TfrmWait final : public QDialog, public TProgress {
   explicit TfrmWait(QWidget* pParent = nullptr);
 
   void Start(const std::string& strMainTxt, bool lCancelbuttonVisible, bool lShowProgressbarVisible) override;
-  // Moves the bar and sets the detail line at once; their repaint and the event
-  // processing follow at most every pump interval (always on the first call after Start). Returns whether
+  // Moves the bar at once; the detail line and the event processing follow at most
+  // every pump interval (always on the first call after Start), and the detail line
+  // also whenever a box is raised over the dialog. Returns whether
   // Cancel was clicked before this call's event processing.
   bool UpdateProgress(float fltPct, const std::string& strExtraTxt) override;
   std::uint32_t Finish() override;
@@ -38,6 +39,7 @@ class TfrmWait final : public QDialog, public TProgress {
   QPushButton* btbtnCancel;
 
  protected:
+  bool event(QEvent* pEvent) override;
   void reject() override;
   void closeEvent(QCloseEvent* pEvent) override;
 
@@ -46,11 +48,13 @@ class TfrmWait final : public QDialog, public TProgress {
   // Places the parts at their 96-dpi pixels, scaled for larger fonts.
   void LayOut();
   void Pump();
+  void ShowPendingExtra();
 
   bool FlCancelPressed = false;
   QElapsedTimer FtmStarted;
   QElapsedTimer FtmLastPump;
   bool FlPumpedSinceStart = false;
   int FintPumpIntervalMs = kDefaultPumpIntervalMs;
+  QString FstrPendingExtra;
   bool FlExtraPending = false;
 };
