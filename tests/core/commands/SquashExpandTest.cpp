@@ -156,11 +156,12 @@ TEST_F(SquashExpandTest, ManyDiscsWithoutRoomAreNamedInOneMessageAfterTheRun) {
 
   const TRDiscConversionRun r = Run(aSelection, TDiscConversion::Expand);
 
-  EXPECT_EQ(r.intConverted, 0u);
+  // The first still finds room; the six that follow are named after the run.
+  EXPECT_EQ(r.intConverted, 1u);
   EXPECT_EQ(progress.intFinishes, 1);
   EXPECT_EQ(fix.rMessages.Texts(),
-            std::vector<std::string>{"7 of 7 discs could not be expanded: not enough contiguous free space\n\n"
-                                     "D1\nD2\nD3\nD4\nD5\n... and 2 more"});
+            std::vector<std::string>{"6 of 7 discs could not be expanded: not enough contiguous free space\n\n"
+                                     "D2\nD3\nD4\nD5\nD6\n... and 1 more"});
   EXPECT_EQ(fix.rMessages.aShown[0].kind, TMsgKind::Error);
 }
 
