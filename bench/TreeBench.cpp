@@ -10,6 +10,7 @@
 
 #include "card/Zelto.h"
 #include "commands/DemoCard.h"
+#include "WindowBench.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/MemoryBlockDevice.h"
 #include "settings/MemorySettingsKey.h"
@@ -20,41 +21,9 @@
 
 namespace {
 
-constexpr std::uint32_t kEntries = 65535;
-
-// A card whose catalogue holds kEntries one-sector objects: a quarter tools and the
-// rest DFS discs, in groups of 100 by the dot in their names, written directly in
-// catalogue order (the objects' own bytes play no part in the tree).
+// A quarter tools and the rest DFS discs (the objects' own bytes play no part in the tree).
 std::shared_ptr<TMemoryCard> FullCard() {
-  const std::size_t intCatalogueEnd = 512 + 64 * std::size_t{kEntries};
-  const std::size_t intObjects = std::size_t{kEntries} * 1024;
-  auto pCard = std::make_shared<TMemoryCard>((intCatalogueEnd + intObjects + 8192 + 1024 * 1024) / 512 * 512);
-  std::vector<TRZelto_CatalogueEntry> aEntries;
-  std::uint32_t intAt = static_cast<std::uint32_t>(pCard->aVisible.size()) - 8192;
-  for (std::uint32_t k = 0; k < kEntries; ++k) {
-    TRZelto_CatalogueEntry e{};
-    const bool lTool = k % 4 == 0;
-    e.intObjectMaintype = lTool ? zelto::kTypeTool : zelto::kTypeImage;
-    e.intObjectSubtype = lTool ? 0 : zelto::kImageDFS;
-    e.intSizeInBytes = 512;
-    intAt -= 1024;
-    e.intMMCAddress = intAt + 512;
-    char strName[48];
-    std::snprintf(strName, sizeof strName, "GROUP%03u.%s%05u", k / 100 % 1000, lTool ? "TOOL" : "DISC", k);
-    zelto::SetEntryName(e, strName);
-    aEntries.push_back(e);
-  }
-  std::sort(aEntries.begin(), aEntries.end(), [](const auto& a, const auto& b) {
-    return zelto::CatalogueSortKey(a) < zelto::CatalogueSortKey(b);
-  });
-  TRZelto_GlobalHeader h{};
-  std::memcpy(h.strSignature, zelto::kCardSignature, 8);
-  h.intCatalogueEntries = kEntries;
-  h.intFreePointer = intAt;
-  std::memcpy(pCard->aVisible.data(), &h, sizeof h);
-  std::memcpy(pCard->aVisible.data() + 512, aEntries.data(), aEntries.size() * sizeof(TRZelto_CatalogueEntry));
-  pCard->aDurable = pCard->aVisible;
-  return pCard;
+  return bench::FullCard([](std::uint32_t k) { return k % 4 == 0; });
 }
 
 std::shared_ptr<TMemoryCard> DemoCard() {
@@ -69,26 +38,7 @@ std::shared_ptr<TMemoryCard> DemoCard() {
   return pCard;
 }
 
-// The main window on a card in memory with the real progress dialog, shown offscreen.
-struct TWindow {
-  explicit TWindow(std::shared_ptr<TMemoryCard> pCard) {
-    rKey.SetText("MMCDrive", "memcard");
-    TRMainWindowServices services;
-    services.pMessages = &rMessages;
-    services.pSettingsKey = &rKey;
-    services.fnDeviceFactory = MemoryDeviceFactory(std::move(pCard));
-    services.strExeFolder = QCoreApplication::applicationDirPath();
-    services.fnExit = [] {};
-    pMain = std::make_unique<TfrmMain>(services);
-    pMain->SetProgress(&frmWait);
-    pMain->show();
-    QApplication::processEvents();
-  }
-  TMemorySettingsKey rKey;
-  TFakeMessages rMessages;
-  TfrmWait frmWait;
-  std::unique_ptr<TfrmMain> pMain;
-};
+using bench::TWindow;
 
 void BM_RefreshTree65535(benchmark::State& state) {
   TWindow window(FullCard());
@@ -134,16 +84,4 @@ BENCHMARK(BM_SelectInFullTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The offscreen platform's notes about window features would bury the figures.
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& strMsg) {
-    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg) std::fprintf(stderr, "%s\n", qPrintable(strMsg));
-  });
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWindowBenchmarks(argc, argv); }

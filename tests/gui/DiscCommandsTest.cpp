@@ -10,11 +10,8 @@ namespace {
 
 constexpr std::uint32_t kFull = zelto::kDFSSideSize;
 
-// A full side whose single file ends in sector intLastSector.
 std::vector<std::uint8_t> Side(const std::string& strTitle, std::uint32_t intLastSector) {
-  std::vector<std::uint8_t> aData((intLastSector - 2 + 1) * 256);
-  for (std::size_t i = 0; i < aData.size(); ++i) aData[i] = static_cast<std::uint8_t>(i * 11 + strTitle.size());
-  return zelto::BuildDFSSide(strTitle, {{'$', "PROG", 0x1900, 0x8023, aData, false}});
+  return DFSSideEndingAt(strTitle, intLastSector);
 }
 
 TRTestObject Disc(const std::string& strName, std::vector<std::uint8_t> aData) {

@@ -100,7 +100,8 @@ class TMainWindowTest : public QObject {
     card.Format();
     TGuiFixture f(card.pCard);
     TfrmMain& frmMain = f.Open();
-    QCOMPARE(Captions(frmMain.mnuFile), QStringList({"Reload MMC", "-", "E&xit"}));
+    QCOMPARE(Captions(frmMain.mnuFile), QStringList({"Reload MMC", "&Write changes to card", "-", "E&xit"}));
+    QCOMPARE(frmMain.actnWriteCache->shortcut(), QKeySequence(QKeySequence::Save));
     QVERIFY(Captions(frmMain.mnuHelp).contains("&About"));
     QVERIFY(Captions(frmMain.mnuPopup).contains("Refresh Tree"));
     // The Tools menu stays out of the menu bar while it has no command.
@@ -153,19 +154,24 @@ class TMainWindowTest : public QObject {
     TTestCard card;
     card.Format({TestObject(zelto::kTypeTool, 0, "TOOL")});
     TGuiFixture f(card.pCard);
-    bool lExited = false;
+    // The program's own exit: Qt ends the loop and closes the windows on the way.
     TRMainWindowServices services = f.Services();
-    services.fnExit = [&lExited] { lExited = true; };
+    services.fnExit = nullptr;
     auto pMain = std::make_unique<TfrmMain>(services);
     pMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pMain.get()));
+    pMain->setGeometry(70, 80, 760, 520);
     QString strName = "RENAMED";
     pMain->treevwObjects->treevwObjectsEdited(pMain->treevwObjects->KindGroup(2)->ChildNode(0), strName);
     QVERIFY(pMain->objZelto().lAnyBytesUnwritten());
-    pMain->mnuFileExit->trigger();
-    QVERIFY(lExited);
+    QTimer::singleShot(0, pMain->mnuFileExit, &QAction::trigger);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!pMain->isVisible());  // closed by the way out, not by the user
+    QVERIFY(!Wrote(f.rKey, "PosWindowLeft"));
+    QVERIFY(!Wrote(f.rKey, "PosWindowState"));
+    QVERIFY(!Wrote(f.rKey, "PosSplitterLeft"));
     pMain.reset();  // the end of the program
     QCOMPARE(std::string(reinterpret_cast<const char*>(&card.pCard->aDurable[512 + 16])), std::string("RENAMED"));
-    QVERIFY(!Wrote(f.rKey, "PosWindowLeft"));
   }
 
   void reloadReadsTheCardAgain() {

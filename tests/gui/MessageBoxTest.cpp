@@ -76,6 +76,23 @@ class TMessageBoxTest : public QObject {
     }
   }
 
+  void enterAnswersNoToACarefulQuestionAndYesToOthers() {
+    TQtUserMessages messages;
+    for (const bool lCareful : {true, false}) {
+      bool lSeen = false;
+      QTimer::singleShot(0, [&lSeen] {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(pBox);
+        lSeen = true;
+        QTest::keyClick(pBox, Qt::Key_Return);
+      });
+      const TMsgAnswer answer = lCareful ? messages.AskCarefully("Do you really want to format the MMC-card?")
+                                         : messages.Show(TMsgKind::Confirmation, TMsgButtons::YesNo, "Move?");
+      QVERIFY(lSeen);
+      QCOMPARE(answer, lCareful ? TMsgAnswer::No : TMsgAnswer::Yes);
+    }
+  }
+
   void namesInEightBitCharactersArriveIntact() {
     TQtUserMessages messages;
     TBoxAnswer answer{QMessageBox::Ok};

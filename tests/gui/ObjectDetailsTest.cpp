@@ -240,6 +240,22 @@ class TObjectDetailsTest : public QObject {
     QVERIFY(strLoaded != d.Text());
   }
 
+  void withoutAutoviewEnterOnTheNodeLoadsItsDetails() {
+    TTestCard card;
+    card.Format({Disc("ONE", Side("SINGLE"))});
+    TGuiFixture f(card.pCard);
+    f.rKey.SetInteger("ViewerAutoviewObjectDetails", 0);
+    f.rKey.SetInteger("ViewerMaxNodebreaks", 0);
+    f.Open();
+    TObjectDetails& d = Details(f);
+    Select(f, {"Discs/tapes", "ONE"});
+    QVERIFY(d.lClickToLoad());
+    QTest::keyClick(f.Main().treevwObjects, Qt::Key_Return);
+    QVERIFY(!d.lClickToLoad());
+    QCOMPARE(d.TabCaptions(), QStringList({":0.SINGLE", "[Hexview]"}));
+    QVERIFY(d.Text().startsWith("Discname: SINGLE"));
+  }
+
   void groupsShowAnEmptyPaneAndTheRootShowsTheCardInfo() {
     TTestCard card;
     card.Format({Disc("GAMES.ONE", Side("SINGLE"))});

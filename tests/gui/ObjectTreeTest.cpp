@@ -156,6 +156,14 @@ class TObjectTreeTest : public QObject {
     QCOMPARE(IconIndex(f->Node({"Tools", "TOOL"})), 5);
     QCOMPARE(IconIndex(f->Node({"Tools"})), 0);
     QCOMPARE(IconIndex(Tree(*f).RootNode()), 0);
+    // Each icon also comes at twice the size, every pixel doubled, for scaled screens.
+    for (int i = 0; i < icons.Count(); ++i) {
+      const QImage imgDouble = icons.Icon(i).pixmap(QSize(12, 14), 2.0).toImage();
+      QCOMPARE(imgDouble.size(), QSize(24, 28));
+      const QImage imgPlain = icons.Pixmap(i).toImage();
+      for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 24; ++x) QCOMPARE(imgDouble.pixel(x, y), imgPlain.pixel(x / 2, y / 2));
+    }
   }
 
   void aMissingBitmapStopsTheLoadingAndTheTreeShowsNoIcons() {
@@ -358,6 +366,59 @@ class TObjectTreeTest : public QObject {
     tree.treevwObjectsEdited(pElite, strText);
     QCOMPARE(zelto::EntryName(*pEntry), "GAMES." + std::string(42, 'N'));
     QCOMPARE(f->rMessages.aShown.size(), std::size_t{1});
+  }
+
+  void leavingTheEditorWithoutAChangeChangesNothing() {
+    auto f = Open({Image("GAMES.ELITE")});
+    TObjectTree& tree = Tree(*f);
+    TMyTreeNode* pElite = f->Node({"Discs/tapes", "GAMES", "ELITE"});
+    tree.setCurrentItem(pElite, 0, QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(&tree, Qt::Key_F2);
+    auto* pEdit = tree.findChild<QLineEdit*>("edtRename");
+    QVERIFY(pEdit);
+    // Leaving the editor commits what it holds: the same name.
+    QTest::keyClick(pEdit, Qt::Key_Return);
+    QTRY_VERIFY(!tree.lEditingNode());
+    QCOMPARE(pElite->Text(), QString("ELITE"));
+    QCOMPARE(zelto::EntryName(*pElite->Data()), std::string("GAMES.ELITE"));
+    QVERIFY(!f->Main().objZelto().lAnyBytesUnwritten());
+    QVERIFY(f->Main().actnReloadDrive->isEnabled());
+    QVERIFY(f->rMessages.aShown.empty());
+  }
+
+  void aMovedObjectJoinsTheGroupOfItsNameWhereverItStands() {
+    // Catalogue order puts the ADFS group ARCHIVE after WORK, so a search from the
+    // last child that stops early would miss WORK.
+    auto f = Open({Image("GAMES.MAZE"), Image("WORK.NOTES"),
+                   TestObject(zelto::kTypeImage, zelto::kImageADFS, "ARCHIVE.Y")});
+    TObjectTree& tree = Tree(*f);
+    tree.setCurrentItem(f->Node({"Discs/tapes", "GAMES", "MAZE"}), 0, QItemSelectionModel::ClearAndSelect);
+    tree.DropOnto(f->Node({"Discs/tapes", "WORK"}));
+    QCOMPARE(Names(f->Main().objZelto()), QStringList({"ARCHIVE.Y", "WORK.MAZE", "WORK.NOTES"}));
+    const QStringList aLines = f->TreeLines();
+    QCOMPARE(aLines.mid(aLines.indexOf("Discs/tapes") + 1),
+             QStringList({"  ARCHIVE", "    Y", "  WORK", "    MAZE", "    NOTES"}));
+  }
+
+  void deletingThousandsKeepsTheExpandedGroupsAndTheSelection() {
+    std::vector<TRTestObject> aObjects;
+    for (int i = 0; i < 2000; ++i) aObjects.push_back(TestObject(zelto::kTypeTool, 0, "T" + std::to_string(i % 7) + ".X" + std::to_string(i), 512));
+    aObjects.push_back(Image("KEEP.ME"));
+    TTestCard card(8 * 1024 * 1024);
+    card.Format(aObjects);
+    TGuiFixture f(card.pCard);
+    f.Open();
+    TObjectTree& tree = Tree(f);
+    TMyTreeNode* pKeep = f.Node({"Discs/tapes", "KEEP", "ME"});
+    tree.SelectTreeNode(pKeep->Data());  // expands KEEP
+    tree.setCurrentItem(tree.KindGroup(TObjectTree::kTools), 0, QItemSelectionModel::ClearAndSelect);
+    f.Main().actnDeleteObjects->trigger();
+    QCOMPARE(tree.KindGroup(TObjectTree::kTools)->childCount(), 0);
+    QCOMPARE(tree.KindGroup(TObjectTree::kDeletedObjects)->childCount(), 2000);
+    QCOMPARE(tree.KindGroup(TObjectTree::kDeletedObjects)->ChildNode(0)->Text(), QString("T0.X0"));
+    QVERIFY(pKeep->parent()->isExpanded());
+    QCOMPARE(tree.CurrentNode(), tree.KindGroup(TObjectTree::kTools));
+    QCOMPARE(tree.SelectedNodes(), std::vector<TMyTreeNode*>({tree.KindGroup(TObjectTree::kTools)}));
   }
 
   void dropAcceptance() {

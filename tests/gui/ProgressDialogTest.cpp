@@ -16,14 +16,21 @@ class TProgressDialogTest : public QObject {
     TfrmWait frmWait;
     QCOMPARE(frmWait.objectName(), QString("frmWait"));
     QCOMPARE(frmWait.windowTitle(), QString("ZeltoExplorer - please wait"));
-    QCOMPARE(frmWait.size(), QSize(257, 109));
-    QVERIFY(frmWait.windowFlags() & Qt::WindowStaysOnTopHint);
+    // 257 x 109 at 96 dots per inch, wider only when the caption needs it.
+    QVERIFY(frmWait.width() >= 257);
+    QCOMPARE(frmWait.height(), 109);
+    // A dialog: no minimise, maximise or close box; boxes of the run go above it.
+    QVERIFY(!(frmWait.windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!(frmWait.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(frmWait.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(frmWait.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(frmWait.windowModality(), Qt::ApplicationModal);
     for (const char* strName : {"lblWaitTxt", "prgrsWait", "lblExtrainfo", "btbtnCancel"})
       QVERIFY2(frmWait.findChild<QWidget*>(strName), strName);
     QCOMPARE(frmWait.btbtnCancel->text(), QString("Cancel"));
-    QCOMPARE(frmWait.prgrsWait->geometry(), QRect(8, 40, 241, 16));
-    QCOMPARE(frmWait.btbtnCancel->geometry(), QRect(91, 85, 75, 20));
+    const int intInset = (frmWait.width() - 241) / 2;
+    QCOMPARE(frmWait.prgrsWait->geometry(), QRect(intInset, 40, 241, 16));
+    QCOMPARE(frmWait.btbtnCancel->geometry(), QRect((frmWait.width() - 75) / 2, 85, 75, 20));
   }
 
   void startShowsTheTextAndSetsButtonAndBar() {
@@ -32,7 +39,8 @@ class TProgressDialogTest : public QObject {
       for (bool lBar : {false, true}) {
         frmWait.Start("Building tree (3 objects)...", lCancel, lBar);
         QVERIFY(frmWait.isVisible());
-        QVERIFY(!frmWait.isModal());
+        // Nothing else of the program takes input until Finish.
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(&frmWait));
         QCOMPARE(frmWait.lblWaitTxt->text(), QString("Building tree (3 objects)..."));
         QVERIFY(frmWait.btbtnCancel->isVisible());
         QCOMPARE(frmWait.btbtnCancel->isEnabled(), lCancel);
@@ -41,6 +49,7 @@ class TProgressDialogTest : public QObject {
         QVERIFY(frmWait.lblExtrainfo->text().isEmpty());
         frmWait.Finish();
         QVERIFY(!frmWait.isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
       }
   }
 
@@ -106,12 +115,18 @@ class TProgressDialogTest : public QObject {
     // The first call after Start lets the window breathe.
     QVERIFY(!frmWait.UpdateProgress(1, "first"));
     QCOMPARE(frmWait.lblExtrainfo->text(), QString("first"));
-    // Later calls move the bar but neither process events nor repaint the line.
+    // Later calls move the bar but neither process events nor change the line...
     QMetaObject::invokeMethod(frmWait.btbtnCancel, "click", Qt::QueuedConnection);
-    for (int i = 2; i <= 1000; ++i) QVERIFY(!frmWait.UpdateProgress(static_cast<float>(i) / 10.0f, "item"));
+    for (int i = 2; i <= 1000; ++i)
+      QVERIFY(!frmWait.UpdateProgress(static_cast<float>(i) / 10.0f, "item " + std::to_string(i)));
     QCOMPARE(frmWait.prgrsWait->value(), 100);
     QCOMPARE(frmWait.lblExtrainfo->text(), QString("first"));
     QVERIFY(!frmWait.lCancelPressed());
+    // ...unless a box comes up over the dialog: it then names the item in work.
+    {
+      QWidget box(&frmWait, Qt::Dialog);
+      QCOMPARE(frmWait.lblExtrainfo->text(), QString("item 1000"));
+    }
     // Once the interval has passed, the click is handled and reported by the next call.
     frmWait.SetPumpInterval(0);
     QVERIFY(!frmWait.UpdateProgress(100, "last"));

@@ -86,6 +86,22 @@ class TSaveCommandsTest : public QObject {
     QVERIFY(w.MessageTexts().empty());
   }
 
+  void aSavedFileGetsTheExtensionOfTheChosenFilter() {
+    const struct {
+      const char* strPath;
+      const char* strFilter;
+      const char* strResult;
+    } cases[] = {
+        {"/tmp/GAMES.SPACEDEMO", "DFS singlesided (*.ssd)", "/tmp/GAMES.SPACEDEMO.ssd"},
+        {"/tmp/ELITE.SSD", "DFS singlesided (*.ssd)", "/tmp/ELITE.SSD"},
+        {"/tmp/ELITE.ssd", "DFS singlesided (*.ssd)", "/tmp/ELITE.ssd"},
+        {"/tmp/TOOL", "Objects (*.bin)", "/tmp/TOOL.bin"},
+        {"/tmp/GAMES.X", "All files (*)", "/tmp/GAMES.X"},
+        {"/tmp/B.uef", "Tape (*.uef)", "/tmp/B.uef"},
+    };
+    for (const auto& c : cases) QCOMPARE(WithFilterExtension(c.strPath, c.strFilter), QString(c.strResult));
+  }
+
   void theFilterListBecomesQtNameFilters() {
     QCOMPARE(QtNameFilters("Objects (*.bin)|*.BIN|ADFS (*.adfs)|*.ADFS|All files (*.*)|*.*"),
              QStringList({"Objects (*.bin)", "ADFS (*.adfs)", "All files (*)"}));

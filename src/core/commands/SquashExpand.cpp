@@ -15,14 +15,31 @@ struct TConversionTexts {
   const char* strProgressTitle;
   const char* strNoRoomBefore;
   const char* strNoRoomAfter;
+  const char* strVerbDone;  // "expanded" in "k of n discs could not be expanded"
 };
+
+// How many names the summary of the discs that did not fit lists.
+constexpr std::size_t kSummaryNames = 5;
 
 TConversionTexts TextsOf(TDiscConversion conversion) {
   // The two messages differ in spelling as well as in the verb.
   if (conversion == TDiscConversion::Squash)
     return {"Squashing DFS-object", "Could not squash '",
-            "' - not enough contiguous free space or Zelto is full!"};
-  return {"Expanding DFS-object", "Could not expand '", "' - not enough contigous free space or Zelto is full!"};
+            "' - not enough contiguous free space or Zelto is full!", "squashed"};
+  return {"Expanding DFS-object", "Could not expand '", "' - not enough contigous free space or Zelto is full!",
+          "expanded"};
+}
+
+// One disc that did not fit gets its own message; many get one summary, so a run
+// over hundreds of discs does not stop at a box for each.
+std::string NoRoomMessage(const TConversionTexts& rTexts, const std::vector<std::string>& aNames,
+                          std::size_t intTried) {
+  if (aNames.size() == 1) return rTexts.strNoRoomBefore + aNames.front() + rTexts.strNoRoomAfter;
+  std::string strText = std::to_string(aNames.size()) + " of " + std::to_string(intTried) +
+                        " discs could not be " + rTexts.strVerbDone + ": not enough contiguous free space\n";
+  for (std::size_t i = 0; i < aNames.size() && i < kSummaryNames; ++i) strText += "\n" + aNames[i];
+  if (aNames.size() > kSummaryNames) strText += "\n... and " + std::to_string(aNames.size() - kSummaryNames) + " more";
+  return strText;
 }
 
 bool InCatalogue(const TZelto& rZelto, const TRZelto_CatalogueEntry* pEntry) {
@@ -75,6 +92,8 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
   rProgress.Start(rTexts.strProgressTitle, true, true);
   // A card that cannot be opened (the store has said so) would fail every object.
   const bool lCardOpen = rZelto.StartBulktransfer();
+  std::vector<std::string> aNoRoom;
+  std::size_t intTried = 0;
   for (std::size_t i = 0; lCardOpen && i < aSelection.size() && !rRun.lCancelled; ++i) {
     TDiscConversionOutcome& rOutcome = rRun.aOutcomes[i];
     const PRZelto_CatalogueEntry pEntry = aSelection[i];
@@ -83,6 +102,7 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
       continue;
     }
     const std::string strName = EntryName(*pEntry);
+    ++intTried;
     // A Cancel seen here stops the run after this object, which is still converted.
     rRun.lCancelled = rProgress.UpdateProgress(ProgressPercent(i + 1, aSelection.size()), "Object: " + strName);
 
@@ -109,11 +129,12 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
       rOutcome = TDiscConversionOutcome::Converted;
       ++rRun.intConverted;
     } else {
-      rMessages.Error(rTexts.strNoRoomBefore + strName + rTexts.strNoRoomAfter);
+      aNoRoom.push_back(strName);
       rOutcome = TDiscConversionOutcome::NoRoom;
     }
   }
   rZelto.StopBulktransfer();
   rProgress.Finish();
+  if (!aNoRoom.empty()) rMessages.Error(NoRoomMessage(rTexts, aNoRoom, intTried));
   return rRun;
 }

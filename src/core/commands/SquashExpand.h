@@ -20,7 +20,7 @@ enum class TDiscConversionOutcome : std::uint8_t {
   Converted,    // written back in its new form; the entry describes the new place
   NotReadable,  // "Could not read from Zelto." was shown; unchanged
   NotADFSSide,  // its first sectors hold no plausible DFS catalogue; unchanged, no message
-  NoRoom,       // the could-not-squash/expand message was shown; unchanged in its old place
+  NoRoom,       // did not fit; unchanged in its old place. Named in one message after the run
 };
 
 struct TRDiscConversionRun {

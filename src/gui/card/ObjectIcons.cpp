@@ -23,9 +23,17 @@ bool TObjectIconList::AddObjectIcon(const QString& strKey, const QString& strFil
   // Drawn as they are, without masks, at the list's size.
   if (image.size() != QSize(kWidth, kHeight))
     image = image.scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  const QPixmap pixmap = QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32));
+  const QImage imgPlain = image.convertToFormat(QImage::Format_RGB32);
+  const QPixmap pixmap = QPixmap::fromImage(imgPlain);
   FaPixmaps.append(pixmap);
-  FaIcons.append(QIcon(pixmap));
+  // A screen scaled by two gets every pixel doubled, crisp, instead of a blurred
+  // enlargement.
+  QPixmap pixmapDouble = QPixmap::fromImage(imgPlain.scaled(2 * kWidth, 2 * kHeight, Qt::IgnoreAspectRatio,
+                                                            Qt::FastTransformation));
+  pixmapDouble.setDevicePixelRatio(2.0);
+  QIcon icon(pixmap);
+  icon.addPixmap(pixmapDouble);
+  FaIcons.append(icon);
   strlstObjectKinds.Add(strKey.toStdString());
   return true;
 }

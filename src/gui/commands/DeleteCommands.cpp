@@ -34,16 +34,26 @@ void TObjectCommands::actnDeleteObjectsExecute() {
   // One refusal before the question, not one per object.
   if (!FrMain.objZelto().CheckWritable()) return;
   const bool lMove = FrMain.objSettings().lUseDeletedObjects();
-  if (FrMain.Context().Messages().Show(TMsgKind::Confirmation, TMsgButtons::YesNo,
-                                       DeleteQuestion(*pAsked, aSelected.size(), lMove)) != TMsgAnswer::Yes)
-    return;
+  TUserMessages& rMessages = FrMain.Context().Messages();
+  const std::string strQuestion = DeleteQuestion(*pAsked, aSelected.size(), lMove);
+  // Deleting for good cannot be undone: Enter answers No.
+  const TMsgAnswer answer = lMove ? rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNo, strQuestion)
+                                  : rMessages.AskCarefully(strQuestion);
+  if (answer != TMsgAnswer::Yes) return;
 
   TZelto& rZelto = FrMain.objZelto();
   // Moving rewrites each object's header block: the volume stays open for all of them.
   rZelto.StartBulktransfer();
-  for (TMyTreeNode* pNode : aSelected) DeleteNodeObjects(pNode);
+  {
+    // Thousands of nodes may go: the tree changes out of the view, in one piece.
+    const TObjectTree::TBulkChange bulk(rTree);
+    FaLiveEntries.clear();
+    FaLiveEntries.insert(rZelto.aCatalogue().begin(), rZelto.aCatalogue().end());
+    for (TMyTreeNode* pNode : aSelected) DeleteNodeObjects(pNode);
+    FaLiveEntries.clear();
+    rTree.TidyTreeNodes();
+  }
   rZelto.StopBulktransfer();
-  rTree.TidyTreeNodes();
   ShowCurrentState();
 }
 
@@ -56,7 +66,10 @@ void TObjectCommands::DeleteNodeObjects(TMyTreeNode* pNode) {
   }
   TZelto& rZelto = FrMain.objZelto();
   const auto& aCatalogue = rZelto.aCatalogue();
-  if (std::find(aCatalogue.begin(), aCatalogue.end(), pEntry) != aCatalogue.end()) {
+  const bool lInCatalogue = FaLiveEntries.empty()
+                                ? std::find(aCatalogue.begin(), aCatalogue.end(), pEntry) != aCatalogue.end()
+                                : FaLiveEntries.count(pEntry) > 0;
+  if (lInCatalogue) {
     if (FrMain.objSettings().lUseDeletedObjects()) {
       TRZelto_CatalogueEntry rDeleted = *pEntry;
       rDeleted.intObjectMaintype = zelto::kTypeDeleted;
@@ -65,6 +78,8 @@ void TObjectCommands::DeleteNodeObjects(TMyTreeNode* pNode) {
       FrMain.treevwObjects->AddObjectToTree(FrMain.treevwObjects->KindGroup(TObjectTree::kDeletedObjects), pEntry);
     } else if (!rZelto.DeleteCatEntry(pEntry)) {
       return;
+    } else {
+      FaLiveEntries.erase(pEntry);
     }
   }
   // The node no longer shows an object; tidying removes it unless it holds others.
@@ -77,8 +92,10 @@ void TObjectCommands::actnRemoveDeletedObjectsExecute() {
   TZelto& rZelto = FrMain.objZelto();
   if (!rZelto.CheckWritable()) return;
   // The nodes go first, so that none points at a freed entry.
-  if (TMyTreeNode* pDeletedGroup = rTree.KindGroup(TObjectTree::kDeletedObjects))
+  if (TMyTreeNode* pDeletedGroup = rTree.KindGroup(TObjectTree::kDeletedObjects)) {
+    const TObjectTree::TBulkChange bulk(rTree);
     qDeleteAll(pDeletedGroup->takeChildren());
+  }
   for (std::size_t i = 0; i < rZelto.aCatalogue().size();) {
     const PRZelto_CatalogueEntry pEntry = rZelto.aCatalogue()[i];
     if (pEntry->intObjectMaintype == zelto::kTypeDeleted && rZelto.DeleteCatEntry(pEntry)) continue;

@@ -27,6 +27,14 @@ QStringList QtNameFilters(const QString& strFilter) {
   return aFilters;
 }
 
+QString WithFilterExtension(const QString& strPath, const QString& strNameFilter) {
+  static const QRegularExpression reFirst(QStringLiteral("\\(\\s*\\*\\.([^\\s()*?]+)"));
+  const QRegularExpressionMatch match = reFirst.match(strNameFilter);
+  if (!match.hasMatch() || strPath.isEmpty()) return strPath;
+  const QString strExt = QLatin1Char('.') + match.captured(1).toLower();
+  return strPath.endsWith(strExt, Qt::CaseInsensitive) ? strPath : strPath + strExt;
+}
+
 QString TQtFileDialogs::SaveFileName(const TRFileDialogSetup& rSetup) {
   QFileDialog dialog(FpParent, rSetup.strTitle, FstrLastFolder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -40,7 +48,7 @@ QString TQtFileDialogs::SaveFileName(const TRFileDialogSetup& rSetup) {
   dialog.selectFile(rSetup.strFileName);
   dialog.setSizeGripEnabled(true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  const QString strPath = dialog.selectedFiles().constFirst();
+  const QString strPath = WithFilterExtension(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
   FstrLastFolder = QFileInfo(strPath).absolutePath();
   return strPath;
 }

@@ -27,6 +27,11 @@ class TFileDialogs {
 // The filter pairs as Qt name filters ("Objects (*.bin)", "All files (*)"), in order.
 QStringList QtNameFilters(const QString& strFilter);
 
+// The path with the extension of the chosen Qt name filter ("DFS (*.SSD)" gives
+// ".ssd") unless it already ends in it: a dotted object name such as GAMES.ELITE
+// would otherwise count as having an extension. Filters for every file add nothing.
+QString WithFilterExtension(const QString& strPath, const QString& strNameFilter);
+
 class TQtFileDialogs final : public TFileDialogs {
  public:
   explicit TQtFileDialogs(QWidget* pParent) : FpParent(pParent) {}

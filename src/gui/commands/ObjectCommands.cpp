@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QTreeWidgetItemIterator>
 
 #include "commands/Backup.h"
 #include "commands/BackupIndex.h"
@@ -62,7 +63,8 @@ void TObjectCommands::CreateActions() {
   mnuPopupFormatMMC = MirrorAction(&FrMain, FrMain.actnFormatMMC, "mnuPopupFormatMMC");
 
   const auto Run = [this](QAction* pAction, void (TObjectCommands::*fnHandler)()) {
-    connect(pAction, &QAction::triggered, this, [this, fnHandler] { FrMain.Guarded([this, fnHandler] { (this->*fnHandler)(); }); });
+    connect(pAction, &QAction::triggered, this,
+            [this, fnHandler] { FrMain.RunCommand([this, fnHandler] { (this->*fnHandler)(); }); });
   };
   Run(mnuPopupSaveObject, &TObjectCommands::mnuPopupSaveObjectClick);
   Run(FrMain.actnDeleteObjects, &TObjectCommands::actnDeleteObjectsExecute);
@@ -148,8 +150,7 @@ void TObjectCommands::mnuPopupSaveObjectClick() {
     const QString strPath = FileDialogs().SaveFileName(SaveDialogSetup(*pEntry, lUEF));
     if (strPath.isEmpty()) {
       if (i < aSelected.size())
-        lStop = rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNo,
-                               "Do you want to completely stop saving the selected object(s)?\n\n"
+        lStop = rMessages.AskCarefully("Do you want to completely stop saving the selected object(s)?\n\n"
                                "Select YES to cancel saving for all objects or\n"
                                "select NO to cancel just this object.") == TMsgAnswer::Yes;
       continue;
@@ -165,8 +166,7 @@ void TObjectCommands::mnuPopupSaveObjectClick() {
 void TObjectCommands::actnFormatMMCExecute() {
   TUserMessages& rMessages = FrMain.Context().Messages();
   if (!FrMain.objZelto().CheckWritable()) return;
-  if (rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNo,
-                     "You are about to format the MMC-card.\nThis will destroy ALL contents on the card.\n\n"
+  if (rMessages.AskCarefully("You are about to format the MMC-card.\nThis will destroy ALL contents on the card.\n\n"
                      "Do you really want to format the MMC-card?") != TMsgAnswer::Yes)
     return;
   const bool lFormatted = FrMain.objZelto().FormatMMC();
@@ -197,11 +197,15 @@ void TObjectCommands::ConvertSelectedDiscs(TDiscConversion conversion) {
 
   // The entries changed in place; their nodes show the icon of the new form. The
   // nodes are looked up again: the progress dialog let the window run meanwhile.
-  for (std::size_t i = 0; i < aEntries.size(); ++i) {
-    if (rRun.aOutcomes[i] != TDiscConversionOutcome::Converted) continue;
-    if (TMyTreeNode* pNode = TObjectTree::FindTreeNode(rTree.RootNode(), aEntries[i]))
-      pNode->setIcon(0, rTree.EntryIcon(*aEntries[i]));
-  }
+  std::unordered_set<PRZelto_CatalogueEntry> aConverted;
+  for (std::size_t i = 0; i < aEntries.size(); ++i)
+    if (rRun.aOutcomes[i] == TDiscConversionOutcome::Converted) aConverted.insert(aEntries[i]);
+  // One walk over the tree, not a search per disc.
+  if (!aConverted.empty())
+    for (QTreeWidgetItemIterator it(&rTree); *it; ++it) {
+      auto* pNode = static_cast<TMyTreeNode*>(*it);
+      if (pNode->Data() && aConverted.count(pNode->Data())) pNode->setIcon(0, rTree.EntryIcon(*pNode->Data()));
+    }
   const std::vector<TMyTreeNode*> aNow = rTree.SelectedNodes();
   const PRZelto_CatalogueEntry pFirst = aNow.empty() ? nullptr : aNow.front()->Data();
   FrMain.UpdateObjectInfo(pFirst);

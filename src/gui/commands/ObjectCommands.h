@@ -9,6 +9,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "commands/FileDialogs.h"
 #include "commands/SquashExpand.h"
@@ -60,4 +61,6 @@ class TObjectCommands final : public QObject {
   std::unique_ptr<TQtFileDialogs> FpQtDialogs;
   TFileDialogs* FpDialogs = nullptr;
   std::function<QDateTime()> FfnNow;
+  // The entries still in the catalogue while a delete runs (found without a search).
+  std::unordered_set<PRZelto_CatalogueEntry> FaLiveEntries;
 };

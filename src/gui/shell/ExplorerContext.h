@@ -3,6 +3,7 @@
 // commands: the settings, the card store (replaced on every reload), the object
 // icons, and the seams through which the core reaches the user.
 
+#include <functional>
 #include <memory>
 
 #include "card/BlockDevice.h"
@@ -11,6 +12,38 @@
 #include "settings/Settings.h"
 #include "ui/Progress.h"
 #include "ui/UserMessages.h"
+
+// The progress of the one operation that may run at a time: it passes every call on
+// to frmWait and knows whether an operation is running, so that nothing else starts
+// from the events that frmWait lets through.
+class TOperationProgress final : public TProgress {
+ public:
+  void Start(const std::string& strMainTxt, bool lCancelbuttonVisible, bool lShowProgressbarVisible) override {
+    FlRunning = true;
+    Target().Start(strMainTxt, lCancelbuttonVisible, lShowProgressbarVisible);
+  }
+  bool UpdateProgress(float fltPct, const std::string& strExtraTxt) override {
+    if (FfnOnUpdate) FfnOnUpdate();
+    return Target().UpdateProgress(fltPct, strExtraTxt);
+  }
+  std::uint32_t Finish() override {
+    FlRunning = false;
+    return Target().Finish();
+  }
+
+  bool lRunning() const { return FlRunning; }
+  void SetTarget(TProgress* pTarget) { FpTarget = pTarget; }
+  // Runs before every update: the window shows what the operation changed so far.
+  void SetOnUpdate(std::function<void()> fnOnUpdate) { FfnOnUpdate = std::move(fnOnUpdate); }
+
+ private:
+  TProgress& Target() { return FpTarget ? *FpTarget : FrNoProgress; }
+
+  TProgress* FpTarget = nullptr;
+  TNoProgress FrNoProgress;
+  bool FlRunning = false;
+  std::function<void()> FfnOnUpdate;
+};
 
 class TExplorerContext {
  public:
@@ -28,8 +61,11 @@ class TExplorerContext {
 
   TUserMessages& Messages() { return FrMessages; }
   // frmWait once it exists; until then progress goes nowhere.
-  TProgress& Progress() { return FpProgress ? *FpProgress : FrNoProgress; }
-  void SetProgress(TProgress* pProgress) { FpProgress = pProgress; }
+  TProgress& Progress() { return FrProgress; }
+  void SetProgress(TProgress* pProgress) { FrProgress.SetTarget(pProgress); }
+  // An operation shows progress: no command, drop or rename may start meanwhile.
+  bool lOperationRunning() const { return FrProgress.lRunning(); }
+  void SetOnProgressUpdate(std::function<void()> fnOnUpdate) { FrProgress.SetOnUpdate(std::move(fnOnUpdate)); }
   const TBlockDeviceFactory& DeviceFactory() const { return FfnDeviceFactory; }
 
   TZeltoExplorerSettings objSettings;
@@ -40,6 +76,5 @@ class TExplorerContext {
   TUserMessages& FrMessages;
   TBlockDeviceFactory FfnDeviceFactory;
   std::unique_ptr<TZelto> FpZelto;
-  TProgress* FpProgress = nullptr;
-  TNoProgress FrNoProgress;
+  TOperationProgress FrProgress;
 };

@@ -30,6 +30,7 @@ namespace {
 constexpr int kInitialWidth = 738;
 constexpr int kInitialHeight = 535;
 constexpr int kMinimumHeight = 350;
+constexpr int kFrameRoom = 16;
 
 QAction* NewAction(QObject* pParent, const char* strName, const char* strCaption) {
   auto* pAction = new QAction(QString::fromLatin1(strCaption), pParent);
@@ -72,19 +73,33 @@ void TfrmMain::CreateActionsAndMenus() {
   actnFormatMMC = NewAction(this, "actnFormatMMC", "Format MMC");
   actnBackupZelto = NewAction(this, "actnBackupZelto", "Backup Zelto...");
   actnRestoreZelto = NewAction(this, "actnRestoreZelto", "Restore Zelto...");
+  actnWriteCache = NewAction(this, "actnWriteCache", "&Write changes to card");
+  actnWriteCache->setShortcut(QKeySequence::Save);
   mnuFileExit = NewAction(this, "mnuFileExit", "E&xit");
   mnuHelpAbout = NewAction(this, "mnuHelpAbout", "&About");
 
-  connect(actnReloadDrive, &QAction::triggered, this, [this] { Guarded([this] { actnReloadDriveExecute(); }); });
-  connect(actnRefreshTree, &QAction::triggered, this, [this] { Guarded([this] { actnRefreshTreeExecute(); }); });
-  connect(mnuFileExit, &QAction::triggered, this, [this] { FrServices.fnExit(); });
-  connect(mnuHelpAbout, &QAction::triggered, this, [this] {
-    if (FpSplash) FpSplash->ShowAbout();
+  connect(actnReloadDrive, &QAction::triggered, this, [this] { RunCommand([this] { actnReloadDriveExecute(); }); });
+  connect(actnRefreshTree, &QAction::triggered, this, [this] { RunCommand([this] { actnRefreshTreeExecute(); }); });
+  connect(actnWriteCache, &QAction::triggered, this, [this] { RunCommand([this] { pnlCacheStatusClick(); }); });
+  connect(mnuFileExit, &QAction::triggered, this, [this] {
+    RunCommand([this] {
+      // Qt closes the windows on the way out; only a close by the user saves the placement.
+      FlExiting = true;
+      FrServices.fnExit();
+    });
   });
+  connect(mnuHelpAbout, &QAction::triggered, this, [this] {
+    RunCommand([this] {
+      if (FpSplash) FpSplash->ShowAbout();
+    });
+  });
+  // A long operation changes the card long before it ends; the indicator says so.
+  FrContext.SetOnProgressUpdate([this] { ShowCacheState(); });
 
   mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
   mnuFile->addAction(actnReloadDrive);
+  mnuFile->addAction(actnWriteCache);
   mnuFile->addSeparator();
   mnuFile->addAction(mnuFileExit);
 
@@ -147,9 +162,17 @@ void TfrmMain::CreateLayout() {
   connect(treevwObjects, &TObjectTree::AddObjectsKey, actnAddObjects, &QAction::trigger);
   connect(treevwObjects, &TObjectTree::DeleteObjectsKey, actnDeleteObjects, &QAction::trigger);
   connect(treevwObjects, &TObjectTree::RefreshTreeKey, actnRefreshTree, &QAction::trigger);
+  connect(treevwObjects, &TObjectTree::LoadDetailsKey, this, [this](TMyTreeNode* pNode) {
+    Guarded([this, pNode] {
+      if (!FrContext.HasStore()) return;
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      UpdateObjectDetails(pNode->Data(), true);
+      QApplication::restoreOverrideCursor();
+    });
+  });
 
   connect(grpbxMMCInfo, &TUsageBarPanel::pnlCacheStatusClick, this,
-          [this] { Guarded([this] { pnlCacheStatusClick(); }); });
+          [this] { RunCommand([this] { pnlCacheStatusClick(); }); });
   connect(grpbxMMCInfo, &TUsageBarPanel::imgMMCBlockUsageClick, this, &TfrmMain::imgMMCBlockUsageClick);
   connect(grpbxMMCInfo, &TUsageBarPanel::BarResized, this, &TfrmMain::UpdateTopbarInfo);
 }
@@ -162,9 +185,23 @@ void TfrmMain::RestorePlacement() {
   bool lOnScreen = false;
   for (const QScreen* pScreen : QGuiApplication::screens())
     if (pScreen->availableGeometry().intersects(rect)) lOnScreen = true;
-  if (!lOnScreen)
-    if (const QScreen* pScreen = QGuiApplication::primaryScreen())
-      rect.moveCenter(pScreen->availableGeometry().center());
+  const bool lSaved = SettingsKey().OpenKey() && [this] {
+    std::int64_t intLeft = 0;
+    const bool lFound = SettingsKey().TryReadInteger("PosWindowLeft", intLeft);
+    SettingsKey().CloseKey();
+    return lFound;
+  }();
+  // The first start, or a placement from a screen that is no longer there: centred
+  // on the screen's free area and no larger than it, so a small scaled screen shows
+  // the whole window.
+  if (!lOnScreen || !lSaved)
+    if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
+      // Room is left for the frame that the window manager draws around the window.
+      const QRect available = pScreen->availableGeometry().adjusted(kFrameRoom, 2 * kFrameRoom, -kFrameRoom, -kFrameRoom);
+      rect.setWidth(std::min(rect.width(), available.width()));
+      rect.setHeight(std::min(rect.height(), available.height()));
+      rect.moveCenter(available.center());
+    }
   setGeometry(rect);
   splttrMain->setSizes({std::max(rPlacement.intSplitterLeft, treevwObjects->minimumWidth()),
                         std::max(rect.width() - rPlacement.intSplitterLeft, grpbxObjectInfo->minimumWidth())});
@@ -208,6 +245,16 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* pEvent) {
+  // The running operation holds the store and the tree; it ends first.
+  if (FrContext.lOperationRunning()) {
+    pEvent->ignore();
+    return;
+  }
+  if (FlExiting) {
+    setAcceptDrops(false);
+    QMainWindow::closeEvent(pEvent);
+    return;
+  }
   TWindowPlacement rPlacement;
   const Qt::WindowStates state = windowState();
   rPlacement.wsWindowState = state.testFlag(Qt::WindowMaximized) ? 2 : (state.testFlag(Qt::WindowMinimized) ? 1 : 0);
@@ -232,12 +279,17 @@ QString TfrmMain::StatusText() const { return lblStatus->text(); }
 
 void TfrmMain::PopulateTreeInfo() { treevwObjects->PopulateTreeInfo(); }
 
+void TfrmMain::ShowCacheState() {
+  if (!FrContext.HasStore()) return;
+  const TRCacheIndicator rCache = CacheIndicatorState(FrContext.Zelto().lAnyBytesUnwritten());
+  grpbxMMCInfo->ShowCacheState(rCache);
+  actnReloadDrive->setEnabled(rCache.lReloadEnabled);
+}
+
 void TfrmMain::UpdateTopbarInfo() {
   if (!FrContext.HasStore()) return;
   const TZelto& rZelto = FrContext.Zelto();
-  const TRCacheIndicator rCache = CacheIndicatorState(rZelto.lAnyBytesUnwritten());
-  grpbxMMCInfo->ShowCacheState(rCache);
-  actnReloadDrive->setEnabled(rCache.lReloadEnabled);
+  ShowCacheState();
 
   // A card that was not read, or is damaged, is never offered for formatting or restoring.
   actnFormatMMC->setEnabled(rZelto.lFormatAllowed());
@@ -303,6 +355,11 @@ void TfrmMain::pnlCacheStatusClick() {
 void TfrmMain::imgMMCBlockUsageClick() {
   FlUsageZoomed = !FlUsageZoomed;
   UpdateTopbarInfo();
+}
+
+void TfrmMain::RunCommand(const std::function<void()>& fnHandler) {
+  if (FrContext.lOperationRunning()) return;
+  Guarded(fnHandler);
 }
 
 void TfrmMain::Guarded(const std::function<void()>& fnHandler) {

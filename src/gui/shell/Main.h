@@ -84,6 +84,10 @@ class TfrmMain final : public QMainWindow {
   // Runs a command handler; an error that escapes it is shown in an error box and
   // the program runs on.
   void Guarded(const std::function<void()>& fnHandler);
+  // Runs a command the user chose, unless an operation runs: then nothing starts.
+  void RunCommand(const std::function<void()>& fnHandler);
+  // The cache indicator and "Reload MMC" from the store's unwritten state.
+  void ShowCacheState();
 
   TObjectTree* treevwObjects;
   TObjectDetails* grpbxObjectInfo;
@@ -104,6 +108,7 @@ class TfrmMain final : public QMainWindow {
   QAction* actnFormatMMC;
   QAction* actnBackupZelto;
   QAction* actnRestoreZelto;
+  QAction* actnWriteCache;  // File, "Write changes to card" (Ctrl+S): the CACHE click from the keyboard
   QAction* mnuFileExit;
   QAction* mnuHelpAbout;
 
@@ -130,4 +135,5 @@ class TfrmMain final : public QMainWindow {
   bool FlShownOnce = false;
   bool FlMainWindowReady = false;
   bool FlUsageZoomed = false;
+  bool FlExiting = false;  // "Exit" ends the program: no placement is saved
 };

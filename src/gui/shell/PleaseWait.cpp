@@ -1,43 +1,73 @@
 #include "shell/PleaseWait.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "shell/CoreText.h"
 
+namespace {
+
+// The layout is drawn for 96 dots per inch; larger fonts scale all of it, so no text
+// is cut and the main text never runs under the bar.
+double FontScale(const QWidget& rWidget) { return std::max(1.0, rWidget.logicalDpiY() / 96.0); }
+
+}  // namespace
+
 TfrmWait::TfrmWait(QWidget* pParent)
-    : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    // A dialog without minimise, maximise or close box: Cancel is the way out.
+    : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmWait"));
   setWindowTitle(QStringLiteral("ZeltoExplorer - please wait"));
-  setModal(false);
-  setFixedSize(257, 109);
+  // From Start to Finish nothing else of the program takes input: no command can
+  // pull the store from under the running operation.
+  setWindowModality(Qt::ApplicationModal);
 
   lblWaitTxt = new QLabel(this);
   lblWaitTxt->setObjectName(QStringLiteral("lblWaitTxt"));
-  lblWaitTxt->setGeometry(8, 8, 241, 33);
   lblWaitTxt->setAlignment(Qt::AlignCenter);
   lblWaitTxt->setWordWrap(true);
 
   prgrsWait = new QProgressBar(this);
   prgrsWait->setObjectName(QStringLiteral("prgrsWait"));
-  prgrsWait->setGeometry(8, 40, 241, 16);
   prgrsWait->setRange(0, 100);
   prgrsWait->setTextVisible(false);
 
   lblExtrainfo = new QLabel(this);
   lblExtrainfo->setObjectName(QStringLiteral("lblExtrainfo"));
-  lblExtrainfo->setGeometry(8, 64, 241, 16);
 
   btbtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btbtnCancel->setObjectName(QStringLiteral("btbtnCancel"));
-  btbtnCancel->setGeometry(91, 85, 75, 20);
   btbtnCancel->setAutoDefault(false);
   connect(btbtnCancel, &QPushButton::clicked, this, &TfrmWait::btbtnCancelClick);
+  LayOut();
+}
+
+void TfrmWait::LayOut() {
+  const double fltScale = FontScale(*this);
+  const auto Px = [fltScale](int intPixels) { return static_cast<int>(std::lround(intPixels * fltScale)); };
+  const auto Place = [&Px](QWidget* pWidget, int intLeft, int intTop, int intWidth, int intHeight) {
+    pWidget->setGeometry(Px(intLeft), Px(intTop), Px(intWidth), Px(intHeight));
+  };
+  // The caption must fit beside the title bar's own buttons and margins.
+  const int intCaptionWidth = fontMetrics().horizontalAdvance(windowTitle()) + Px(96);
+  const int intWidth = std::max(Px(257), intCaptionWidth);
+  const int intInset = (intWidth - Px(241)) / 2;
+  setFixedSize(intWidth, Px(109));
+  Place(lblWaitTxt, 8, 8, 241, 33);
+  Place(prgrsWait, 8, 40, 241, 16);
+  Place(lblExtrainfo, 8, 64, 241, 16);
+  Place(btbtnCancel, 91, 85, 75, 20);
+  for (QWidget* pWidget : {static_cast<QWidget*>(lblWaitTxt), static_cast<QWidget*>(prgrsWait),
+                           static_cast<QWidget*>(lblExtrainfo), static_cast<QWidget*>(btbtnCancel)})
+    pWidget->move(pWidget->x() - Px(8) + intInset, pWidget->y());
+  btbtnCancel->move((intWidth - btbtnCancel->width()) / 2, btbtnCancel->y());
 }
 
 void TfrmWait::Start(const std::string& strMainTxt, bool lCancelbuttonVisible, bool lShowProgressbarVisible) {
@@ -52,8 +82,8 @@ void TfrmWait::Start(const std::string& strMainTxt, bool lCancelbuttonVisible, b
   btbtnCancel->setEnabled(lCancelbuttonVisible);
   prgrsWait->setVisible(lShowProgressbarVisible);
   FlPumpedSinceStart = false;
-  if (const QScreen* pScreen = QApplication::primaryScreen())
-    move(pScreen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  const QScreen* pScreen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();
+  if (pScreen) move(pScreen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   show();
   raise();
   repaint();
@@ -74,12 +104,24 @@ bool TfrmWait::UpdateProgress(float fltPct, const std::string& strExtraTxt) {
   return lResult;
 }
 
-void TfrmWait::Pump() {
+void TfrmWait::ShowPendingExtra() {
   if (FlExtraPending && isVisible()) {
     lblExtrainfo->setText(FstrPendingExtra);
     lblExtrainfo->repaint();
   }
   FlExtraPending = false;
+}
+
+bool TfrmWait::event(QEvent* pEvent) {
+  // A box raised during the run belongs to this dialog: the detail line names the
+  // object in work before the box appears, whatever the pump interval.
+  if (pEvent->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(pEvent)->child()->isWidgetType())
+    ShowPendingExtra();
+  return QDialog::event(pEvent);
+}
+
+void TfrmWait::Pump() {
+  ShowPendingExtra();
   FlPumpedSinceStart = true;
   QApplication::processEvents();
   FtmLastPump.start();

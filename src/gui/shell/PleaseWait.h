@@ -23,7 +23,8 @@ class TfrmWait final : public QDialog, public TProgress {
 
   void Start(const std::string& strMainTxt, bool lCancelbuttonVisible, bool lShowProgressbarVisible) override;
   // Moves the bar at once; the detail line and the event processing follow at most
-  // every pump interval (always on the first call after Start). Returns whether
+  // every pump interval (always on the first call after Start), and the detail line
+  // also whenever a box is raised over the dialog. Returns whether
   // Cancel was clicked before this call's event processing.
   bool UpdateProgress(float fltPct, const std::string& strExtraTxt) override;
   std::uint32_t Finish() override;
@@ -38,12 +39,16 @@ class TfrmWait final : public QDialog, public TProgress {
   QPushButton* btbtnCancel;
 
  protected:
+  bool event(QEvent* pEvent) override;
   void reject() override;
   void closeEvent(QCloseEvent* pEvent) override;
 
  private:
   void btbtnCancelClick();
+  // Places the parts at their 96-dpi pixels, scaled for larger fonts.
+  void LayOut();
   void Pump();
+  void ShowPendingExtra();
 
   bool FlCancelPressed = false;
   QElapsedTimer FtmStarted;

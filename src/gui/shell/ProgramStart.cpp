@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   messages.SetParent(&frmMain);
   // The candidate card drives are found once, at start-up, before the settings are read.
   strPreselected = EnumeratePossibleMMCDrives(std::string(), OpenPlatformBlockDevice).strPreselectedDrive();
-  TfrmWait frmWait;
+  // It belongs to the main window, so it stands over it (and its boxes over it).
+  TfrmWait frmWait(&frmMain);
   frmMain.SetProgress(&frmWait);
   frmMain.SetSplash(&frmSplash);
   QObject::connect(&frmMain, &TfrmMain::MainWindowReady, &frmSplash, [&frmSplash] { frmSplash.SetMainWindowReady(true); });

@@ -52,13 +52,24 @@ TMsgAnswer ClosedAnswer(TMsgButtons buttons) {
 }  // namespace
 
 TMsgAnswer TQtUserMessages::Show(TMsgKind kind, TMsgButtons buttons, const std::string& strText) {
+  return ShowBox(kind, buttons, strText, false);
+}
+
+TMsgAnswer TQtUserMessages::AskCarefully(const std::string& strText) {
+  return ShowBox(TMsgKind::Confirmation, TMsgButtons::YesNo, strText, true);
+}
+
+TMsgAnswer TQtUserMessages::ShowBox(TMsgKind kind, TMsgButtons buttons, const std::string& strText, bool lDefaultNo) {
   if (FpHideFirst && FpHideFirst->isVisible()) FpHideFirst->hide();
+  // During a long operation the box belongs to the progress dialog, so it comes up
+  // above it and can be answered.
+  QWidget* pParent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : FpParent.data();
   QMessageBox box(KindIcon(kind), QApplication::applicationName().isEmpty() ? KindTitle(kind)
                                                                             : QApplication::applicationName(),
-                  FromCoreText(strText), ButtonSet(buttons), FpParent);
+                  FromCoreText(strText), ButtonSet(buttons), pParent);
   box.setObjectName(QStringLiteral("msgbox"));
   if (buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel || buttons == TMsgButtons::YesCancel)
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(lDefaultNo ? QMessageBox::No : QMessageBox::Yes);
   switch (box.exec()) {
     case QMessageBox::Ok: return TMsgAnswer::OK;
     case QMessageBox::Yes: return TMsgAnswer::Yes;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 #include <unordered_set>
@@ -47,6 +48,9 @@ TObjectTree::TObjectTree(TExplorerContext& rContext, QWidget* pParent) : QTreeWi
   setMinimumWidth(120);
   setIconSize(QSize(TObjectIconList::kWidth, TObjectIconList::kHeight));
   setUniformRowHeights(true);
+  // A long card path keeps both its start and what the store found there in sight;
+  // the whole text is the root's tooltip.
+  setTextElideMode(Qt::ElideMiddle);
   setDragEnabled(true);
   setAcceptDrops(true);
   setDropIndicatorShown(true);
@@ -139,7 +143,8 @@ void TObjectTree::PopulateTreeInfo() {
   rProgress.Finish();
 }
 
-TMyTreeNode* TObjectTree::AddObjectToTree(TMyTreeNode* pKindGroup, PRZelto_CatalogueEntry pCatEntry) {
+TMyTreeNode* TObjectTree::AddObjectToTree(TMyTreeNode* pKindGroup, PRZelto_CatalogueEntry pCatEntry,
+                                          bool lSearchAllGroups) {
   QString strName = FromLatin1(zelto::EntryName(*pCatEntry));
   const int intKind = pCatEntry->intObjectMaintype;
   TMyTreeNode* pParent = pKindGroup;
@@ -160,7 +165,7 @@ TMyTreeNode* TObjectTree::AddObjectToTree(TMyTreeNode* pKindGroup, PRZelto_Catal
           pFound = pChild;
           break;
         }
-        if (intCmp > 0) break;
+        if (intCmp > 0 && !lSearchAllGroups) break;
       }
       if (!pFound) {
         pFound = new TMyTreeNode(strGroup, intKind);
@@ -183,27 +188,106 @@ TMyTreeNode* TObjectTree::AddObjectToTree(TMyTreeNode* pKindGroup, PRZelto_Catal
 }
 
 void TObjectTree::RemoveEmptyGroupNodes(TMyTreeNode* pNode) {
-  int i = 0;
-  while (i < pNode->childCount()) {
+  bool lAnyEmpty = false;
+  for (int i = 0; i < pNode->childCount(); ++i) {
     TMyTreeNode* pChild = pNode->ChildNode(i);
     if (pChild->childCount() > 0) RemoveEmptyGroupNodes(pChild);
-    if (!pChild->Data() && pChild->childCount() == 0 && pNode != FpRootNode)
-      delete pChild;  // the next child moves into this position
-    else
-      ++i;
+    if (pNode != FpRootNode && !pChild->Data() && pChild->childCount() == 0) lAnyEmpty = true;
   }
+  if (!lAnyEmpty) return;
+  // One pass over the children instead of one removal each: a group of thousands
+  // would otherwise cost a move of its whole list per removed node.
+  QList<QTreeWidgetItem*> aKept;
+  for (QTreeWidgetItem* pItem : pNode->takeChildren()) {
+    auto* pChild = static_cast<TMyTreeNode*>(pItem);
+    if (!pChild->Data() && pChild->childCount() == 0)
+      FaBulkRemoved.emplace_back(pChild);
+    else
+      aKept.append(pChild);
+  }
+  pNode->addChildren(aKept);
 }
 
 void TObjectTree::SortBelow(TMyTreeNode* pNode) {
-  if (pNode->childCount() > 1) pNode->sortChildren(0, Qt::AscendingOrder);
+  const auto Before = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    return CompareNodeText(a->text(0), b->text(0)) < 0;
+  };
+  if (pNode->childCount() > 1) {
+    QList<QTreeWidgetItem*> aChildren;
+    aChildren.reserve(pNode->childCount());
+    for (int i = 0; i < pNode->childCount(); ++i) aChildren.append(pNode->child(i));
+    if (!std::is_sorted(aChildren.begin(), aChildren.end(), Before)) {
+      aChildren = pNode->takeChildren();
+      std::stable_sort(aChildren.begin(), aChildren.end(), Before);
+      pNode->addChildren(aChildren);
+    }
+  }
   for (int i = 0; i < pNode->childCount(); ++i)
     if (pNode->child(i)->childCount() > 0) SortBelow(pNode->ChildNode(i));
 }
 
 void TObjectTree::TidyTreeNodes() {
   if (!FpRootNode) return;
+  const TBulkChange bulk(*this);
   RemoveEmptyGroupNodes(FpRootNode);
   for (int i = 0; i < FpRootNode->childCount(); ++i) SortBelow(FpRootNode->ChildNode(i));
+}
+
+void TObjectTree::BeginBulkChange() {
+  if (FintBulkDepth++ > 0 || !FpRootNode) return;
+  FaBulkSelection.assign(FaSelectionOrder.begin(), FaSelectionOrder.end());
+  FpBulkCurrent = currentItem();
+  FintBulkScroll = verticalScrollBar()->value();
+  FaBulkExpanded.clear();
+  std::vector<QTreeWidgetItem*> aOpen{FpRootNode};
+  while (!aOpen.empty()) {
+    QTreeWidgetItem* pItem = aOpen.back();
+    aOpen.pop_back();
+    if (!pItem->isExpanded()) continue;
+    FaBulkExpanded.push_back(pItem);
+    for (int i = 0; i < pItem->childCount(); ++i)
+      if (pItem->child(i)->childCount() > 0) aOpen.push_back(pItem->child(i));
+  }
+  setUpdatesEnabled(false);
+  blockSignals(true);
+  selectionModel()->blockSignals(true);
+  takeTopLevelItem(indexOfTopLevelItem(FpRootNode));
+  FlRootDetached = true;
+}
+
+void TObjectTree::EndBulkChange() {
+  if (FintBulkDepth == 0 || --FintBulkDepth > 0) return;
+  if (FlRootDetached && FpRootNode) {
+    FlRootDetached = false;
+    addTopLevelItem(FpRootNode);
+    // Only nodes still in the tree come back; the removed ones are not freed yet, so
+    // no new node can stand at the address of a noted one.
+    std::unordered_set<const QTreeWidgetItem*> aInTree;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) aInTree.insert(*it);
+    for (QTreeWidgetItem* pItem : FaBulkExpanded)
+      if (aInTree.count(pItem)) pItem->setExpanded(true);
+    FaSelectionOrder.clear();
+    FaSelectionPos.clear();
+    QItemSelection selection;
+    for (TMyTreeNode* pNode : FaBulkSelection)
+      if (aInTree.count(pNode) && !FaSelectionPos.count(pNode)) {
+        FaSelectionPos.emplace(pNode, FaSelectionOrder.insert(FaSelectionOrder.end(), pNode));
+        const QModelIndex index = indexFromItem(pNode);
+        selection.select(index, index);
+      }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (FpBulkCurrent && aInTree.count(FpBulkCurrent))
+      selectionModel()->setCurrentIndex(indexFromItem(FpBulkCurrent), QItemSelectionModel::NoUpdate);
+    selectionModel()->blockSignals(false);
+    blockSignals(false);
+    setUpdatesEnabled(true);
+    verticalScrollBar()->setValue(FintBulkScroll);
+    viewport()->update();
+  }
+  FaBulkSelection.clear();
+  FaBulkExpanded.clear();
+  FpBulkCurrent = nullptr;
+  FaBulkRemoved.clear();
 }
 
 TMyTreeNode* TObjectTree::FindTreeNode(TMyTreeNode* pStart, PRZelto_CatalogueEntry pCatEntry) {
@@ -287,12 +371,16 @@ void TObjectTree::rowsAboutToBeRemoved(const QModelIndex& rParent, int intStart,
 // --- keys and in-place rename ---------------------------------------------------
 
 void TObjectTree::keyReleaseEvent(QKeyEvent* pEvent) {
-  if (!pEvent->isAutoRepeat()) {
+  if (!pEvent->isAutoRepeat() && !FrContext.lOperationRunning()) {
     if (!FlEditingNode && CardHasCatalogue()) {
       switch (pEvent->key()) {
         case Qt::Key_Insert: emit AddObjectsKey(); break;
         case Qt::Key_Delete: emit DeleteObjectsKey(); break;
         case Qt::Key_F5: emit RefreshTreeKey(); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          if (CurrentNode()) emit LoadDetailsKey(CurrentNode());
+          break;
         default: break;
       }
     } else if (FlEditingNode && pEvent->key() == Qt::Key_Escape) {
@@ -305,7 +393,8 @@ void TObjectTree::keyReleaseEvent(QKeyEvent* pEvent) {
 bool TObjectTree::edit(const QModelIndex& rIndex, EditTrigger trigger, QEvent* pEvent) {
   const auto* pNode = static_cast<TMyTreeNode*>(itemFromIndex(rIndex));
   // Only object nodes of filing systems, tools and discs/tapes are renamed in place.
-  const bool lAllowed = pNode && pNode->Data() && pNode->ZeltoObjectType() != zelto::kTypeDeleted;
+  const bool lAllowed = pNode && pNode->Data() && pNode->ZeltoObjectType() != zelto::kTypeDeleted &&
+                        !FrContext.lOperationRunning();
   if (!lAllowed) {
     if (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger)) FlEditingNode = false;
     return false;
@@ -379,7 +468,10 @@ void TObjectTree::treevwObjectsEdited(TMyTreeNode* pNode, QString& strText) {
     const std::size_t intShown = static_cast<std::size_t>(pNode->Text().size());
     const std::string strPrefix = strFull.substr(0, strFull.size() > intShown ? strFull.size() - intShown : 0);
     const std::string strNewName = strPrefix + ToLatin1(strText);
-    if (!FrContext.Zelto().CheckWritable()) {
+    if (strNewName == strFull || FrContext.lOperationRunning()) {
+      // An unchanged name changes nothing: the card stays as it was.
+      strText = pNode->Text();
+    } else if (!FrContext.Zelto().CheckWritable()) {
       strText = pNode->Text();
     } else if (strNewName.size() > zelto::kMaxNameLength) {
       FrContext.Messages().Error("The name you entered is too long (only " +
@@ -435,7 +527,8 @@ void TObjectTree::MoveTreeNode(TMyTreeNode* pNode, const QString& strPrefix,
 }
 
 void TObjectTree::DropOnto(TMyTreeNode* pTarget) {
-  if (!pTarget || !FpRootNode) return;
+  // Nothing moves while an operation holds the store and the tree.
+  if (!pTarget || !FpRootNode || FrContext.lOperationRunning()) return;
   const std::vector<TMyTreeNode*> aNoted = SelectedNodes();
   const TMyTreeNode* pGroup = pTarget->Data() ? pTarget->ParentNode() : pTarget;
   const QString strPrefix = GroupPrefix(pGroup);
@@ -453,16 +546,20 @@ void TObjectTree::DropOnto(TMyTreeNode* pTarget) {
   const bool lAnyAccepted =
       std::any_of(aNoted.begin(), aNoted.end(), [&](const TMyTreeNode* p) { return DropAccepted(p, pTarget); });
   if (lAnyAccepted && !FrContext.Zelto().CheckWritable()) return;
-  for (TMyTreeNode* pNode : aNoted) {
-    if (Removed(pNode) || Removed(pTarget)) continue;
-    if (!DropAccepted(pNode, pTarget)) continue;
-    MoveTreeNode(pNode, strPrefix, aRemoved, aMoved);
+  {
+    const TBulkChange bulk(*this);
+    for (TMyTreeNode* pNode : aNoted) {
+      if (Removed(pNode) || Removed(pTarget)) continue;
+      if (!DropAccepted(pNode, pTarget)) continue;
+      MoveTreeNode(pNode, strPrefix, aRemoved, aMoved);
+    }
+    // The moved objects get their new nodes once every move is done: a new node can
+    // then never land inside a group that this drop is still emptying. A moved
+    // object joins the group of its name wherever that stands among its siblings.
+    for (PRZelto_CatalogueEntry pEntry : aMoved) AddObjectToTree(KindGroup(kDiscsTapes), pEntry, true);
+    TidyTreeNodes();
   }
-  // The moved objects get their new nodes once every move is done: a new node can
-  // then never land inside a group that this drop is still emptying.
-  for (PRZelto_CatalogueEntry pEntry : aMoved) AddObjectToTree(KindGroup(kDiscsTapes), pEntry);
   emit CardChanged();
-  TidyTreeNodes();
 }
 
 void TObjectTree::startDrag(Qt::DropActions) {

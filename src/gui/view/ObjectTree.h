@@ -32,7 +32,11 @@ class TObjectTree final : public QTreeWidget {
   // selects the root at the end.
   void PopulateTreeInfo();
   // Appends the node of one entry below a kind group, making name groups as needed.
-  TMyTreeNode* AddObjectToTree(TMyTreeNode* pKindGroup, PRZelto_CatalogueEntry pCatEntry);
+  // The rebuild's search for a group looks back from the last child and stops early,
+  // as catalogue order allows; lSearchAllGroups looks at every child, for nodes
+  // added to a tree whose groups are in any order.
+  TMyTreeNode* AddObjectToTree(TMyTreeNode* pKindGroup, PRZelto_CatalogueEntry pCatEntry,
+                               bool lSearchAllGroups = false);
   // Removes emptied name groups and data-less nodes below the kind groups, then
   // sorts every level below the kind groups.
   void TidyTreeNodes();
@@ -50,6 +54,23 @@ class TObjectTree final : public QTreeWidget {
   std::vector<TMyTreeNode*> SelectedNodes() const;
 
   bool lEditingNode() const { return FlEditingNode; }
+
+  // A change of many nodes at once (delete, tidy, drop): the tree is taken out of
+  // the view until the outermost End, so no node costs a row signal of its own;
+  // the expanded groups, the selection (in its order) and the focused node that
+  // are still there come back. Nodes removed meanwhile are freed only at the end.
+  void BeginBulkChange();
+  void EndBulkChange();
+  class TBulkChange {
+   public:
+    explicit TBulkChange(TObjectTree& rTree) : FrTree(rTree) { FrTree.BeginBulkChange(); }
+    ~TBulkChange() { FrTree.EndBulkChange(); }
+    TBulkChange(const TBulkChange&) = delete;
+    TBulkChange& operator=(const TBulkChange&) = delete;
+
+   private:
+    TObjectTree& FrTree;
+  };
   // The icon of an entry's node: its kind's, or a warning sign when it is damaged.
   QIcon EntryIcon(const TRZelto_CatalogueEntry& rEntry) const;
   // The root's text: the drive and what the store found there.
@@ -75,6 +96,8 @@ class TObjectTree final : public QTreeWidget {
   void AddObjectsKey();
   void DeleteObjectsKey();
   void RefreshTreeKey();
+  // Enter on a node: its details are loaded now, also with auto-view off.
+  void LoadDetailsKey(TMyTreeNode* pNode);
 
  protected:
   bool edit(const QModelIndex& rIndex, EditTrigger trigger, QEvent* pEvent) override;
@@ -107,6 +130,14 @@ class TObjectTree final : public QTreeWidget {
 
   TExplorerContext& FrContext;
   TMyTreeNode* FpRootNode = nullptr;
+  // What a bulk change keeps of the view, and the nodes it removed.
+  int FintBulkDepth = 0;
+  bool FlRootDetached = false;
+  std::vector<TMyTreeNode*> FaBulkSelection;
+  std::vector<QTreeWidgetItem*> FaBulkExpanded;
+  QTreeWidgetItem* FpBulkCurrent = nullptr;
+  int FintBulkScroll = 0;
+  std::vector<std::unique_ptr<TMyTreeNode>> FaBulkRemoved;
   bool FlEditingNode = false;
   const QTreeWidgetItem* FpPressedItem = nullptr;  // compared only, never followed
   // Selection order: a list for the order, a map for finding a node in it.

@@ -1,6 +1,8 @@
 #include "view/UsageBarPanel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,13 +19,13 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* pEvent) {
 
 TUsageBarPanel::TUsageBarPanel(QWidget* pParent) : QGroupBox(QStringLiteral(" MMC-Usage"), pParent) {
   setObjectName(QStringLiteral("grpbxMMCInfo"));
-  setFixedHeight(40);
 
   pnlMMCBlockUsage = new QFrame(this);
   pnlMMCBlockUsage->setObjectName(QStringLiteral("pnlMMCBlockUsage"));
   pnlMMCBlockUsage->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pnlMMCBlockUsage->setLineWidth(1);
-  pnlMMCBlockUsage->setFixedHeight(16);
+  // 16 pixels, or as tall as a line of text when fonts are larger.
+  pnlMMCBlockUsage->setFixedHeight(std::max(16, fontMetrics().height()));
   pnlMMCBlockUsage->setMinimumWidth(40);
   pnlMMCBlockUsage->installEventFilter(this);
 
@@ -34,18 +36,24 @@ TUsageBarPanel::TUsageBarPanel(QWidget* pParent) : QGroupBox(QStringLiteral(" MM
 
   pnlCacheStatus = new TClickLabel(QStringLiteral("CACHE"), this);
   pnlCacheStatus->setObjectName(QStringLiteral("pnlCacheStatus"));
-  pnlCacheStatus->setFixedSize(42, 16);
   pnlCacheStatus->setAlignment(Qt::AlignCenter);
   pnlCacheStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pnlCacheStatus->setAutoFillBackground(true);
+  // 10 pixels at 96 dots per inch, growing with the font resolution.
   QFont small = pnlCacheStatus->font();
-  small.setPixelSize(10);
+  small.setPointSizeF(7.5);
   small.setBold(true);
   pnlCacheStatus->setFont(small);
+  const QFontMetrics metrics(small);
+  pnlCacheStatus->setFixedSize(std::max(42, metrics.horizontalAdvance(pnlCacheStatus->text()) + 8),
+                               std::max(16, metrics.height() + 2));
   connect(pnlCacheStatus, &TClickLabel::clicked, this, &TUsageBarPanel::pnlCacheStatusClick);
 
   auto* pLayout = new QHBoxLayout(this);
   pLayout->setContentsMargins(8, 0, 8, 4);
+  // 40 pixels at the system's usual font; the title and the bar decide when larger.
+  setMinimumHeight(40);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   pLayout->setSpacing(8);
   pLayout->addWidget(pnlMMCBlockUsage, 1, Qt::AlignVCenter);
   pLayout->addWidget(pnlCacheStatus, 0, Qt::AlignVCenter);
@@ -84,12 +92,17 @@ void TUsageBarPanel::ShowBar(const TRUsageBarPicture& rPicture) {
 }
 
 void TUsageBarPanel::ShowCacheState(const TRCacheIndicator& rState) {
+  // Long operations ask at every step; only a change is drawn.
+  const QString strHint = FromCoreText(rState.strHint);
+  if (FlCacheStateShown && FcolCacheShown == ColourOf(rState.colour) && pnlCacheStatus->toolTip() == strHint) return;
+  FlCacheStateShown = true;
+  FcolCacheShown = ColourOf(rState.colour);
   QPalette palette = pnlCacheStatus->palette();
   palette.setColor(QPalette::Window, ColourOf(rState.colour));
   // The caption in the system window colour.
   palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Base));
   pnlCacheStatus->setPalette(palette);
-  pnlCacheStatus->setToolTip(FromCoreText(rState.strHint));
+  pnlCacheStatus->setToolTip(strHint);
 }
 
 bool TUsageBarPanel::eventFilter(QObject* pWatched, QEvent* pEvent) {

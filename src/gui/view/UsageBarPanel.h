@@ -55,4 +55,6 @@ class TUsageBarPanel final : public QGroupBox {
 
  private:
   QImage FimgBar;
+  bool FlCacheStateShown = false;
+  QColor FcolCacheShown;
 };

@@ -145,6 +145,26 @@ TEST_F(SquashExpandTest, ExpandWithoutRoomKeepsTheObjectAndItsEntryAndSaysSo) {
   EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aSide));
 }
 
+TEST_F(SquashExpandTest, ManyDiscsWithoutRoomAreNamedInOneMessageAfterTheRun) {
+  fix.pCard = std::make_shared<TMemoryCard>(512 * 1024);
+  TZelto& z = fix.Formatted();
+  std::vector<PRZelto_CatalogueEntry> aSelection;
+  for (const char* strName : {"D1", "D2", "D3", "D4", "D5", "D6", "D7"})
+    aSelection.push_back(Put(z, 3, 1, strName, DFSSide(10, 2560, 4)));
+  ASSERT_NE(Put(z, 2, 0, "FILLER", Pattern(250000, 3)), nullptr);
+  aSelection.insert(aSelection.begin() + 1, nullptr);  // a group node: no disc
+
+  const TRDiscConversionRun r = Run(aSelection, TDiscConversion::Expand);
+
+  // The first still finds room; the six that follow are named after the run.
+  EXPECT_EQ(r.intConverted, 1u);
+  EXPECT_EQ(progress.intFinishes, 1);
+  EXPECT_EQ(fix.rMessages.Texts(),
+            std::vector<std::string>{"6 of 7 discs could not be expanded: not enough contiguous free space\n\n"
+                                     "D2\nD3\nD4\nD5\nD6\n... and 1 more"});
+  EXPECT_EQ(fix.rMessages.aShown[0].kind, TMsgKind::Error);
+}
+
 TEST_F(SquashExpandTest, SquashMessageWhenTheCardCannotTakeTheCopy) {
   // 512 KiB card: a full side and a filler leave less than the squashed copy needs.
   fix.pCard = std::make_shared<TMemoryCard>(512 * 1024);

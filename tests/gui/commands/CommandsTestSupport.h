@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 
+#include "commands/DemoCard.h"
 #include "commands/FileDialogs.h"
 #include "commands/ObjectCommands.h"
 #include "shell/CoreText.h"
@@ -120,6 +121,13 @@ class TCommandsWindow {
  private:
   TTestCard FrCard;
 };
+
+// A full DFS side whose single file ends in sector intLastSector.
+inline std::vector<std::uint8_t> DFSSideEndingAt(const std::string& strTitle, std::uint32_t intLastSector) {
+  std::vector<std::uint8_t> aData((intLastSector - 2 + 1) * 256);
+  for (std::size_t i = 0; i < aData.size(); ++i) aData[i] = static_cast<std::uint8_t>(i * 11 + strTitle.size());
+  return zelto::BuildDFSSide(strTitle, {{'$', "PROG", 0x1900, 0x8023, aData, false}});
+}
 
 inline QByteArray FileBytes(const QString& strPath) {
   QFile file(strPath);
