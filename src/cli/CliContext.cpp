@@ -5,6 +5,7 @@
 
 #include "QtSettingsKey.h"
 #include "settings/CandidateDrives.h"
+#include "settings/SettingTable.h"
 
 TCliContext::TCliContext(const TRCliGlobalOptions& rOptions)
     : FrOptions(rOptions), FrMessages(rOptions.lYes, rOptions.lNo) {}
@@ -18,7 +19,7 @@ const TZeltoExplorerSettings& TCliContext::Settings() {
     // Probing the drives opens devices, so it is done only when the key has no drive yet.
     bool lHasDrive = true;
     if (pKey->OpenKey()) {
-      lHasDrive = pKey->ValueExists("MMCDrive");
+      lHasDrive = pKey->ValueExists(SettingRow(TSettingId::MMCDrive).strKeyName);
       pKey->CloseKey();
     }
     std::string strPreselected;

@@ -1,19 +1,12 @@
 #include "settings/Settings.h"
 
 #include <limits>
+#include <type_traits>
+#include <variant>
+
+#include "settings/SettingTable.h"
 
 namespace {
-
-constexpr std::uint32_t kDefaultCacheSize = 262144;
-constexpr std::uint8_t kDefaultTreeMaxNodeBreaks = 1;
-constexpr std::uint16_t kDefaultHexBytesTotal = 256;
-constexpr std::uint16_t kDefaultHexBytesPerRow = 8;
-constexpr char kDefaultEmulatorCLO[] = "$img$";
-
-bool ReadYesNo(TSettingsKey& key, const char* strName, bool lDefault) {
-  std::int64_t intValue = 0;
-  return key.TryReadInteger(strName, intValue) ? intValue != 0 : lDefault;
-}
 
 // A stored number that does not fit the field (or lies below intMin) gets the
 // default: a hand-edited key must not wrap into a surprising value.
@@ -25,57 +18,97 @@ T ReadNumber(TSettingsKey& key, const char* strName, T intDefault, std::int64_t 
   return static_cast<T>(intValue);
 }
 
-std::string ReadText(TSettingsKey& key, const char* strName, const std::string& strDefault) {
-  return key.ValueExists(strName) ? key.ReadString(strName) : strDefault;
-}
-
 int ReadPlacement(TSettingsKey& key, const char* strName, int intDefault) {
   return ReadNumber<int>(key, strName, intDefault, std::numeric_limits<int>::min());
 }
 
+void LoadDefault(TZeltoExplorerSettings& s, const TRSetting& r, const std::string& strPreselectedDrive) {
+  switch (r.kind) {
+    case TSettingKind::Drive: SetSettingText(s, r, strPreselectedDrive); break;
+    case TSettingKind::Text: SetSettingText(s, r, r.strDefault); break;
+    case TSettingKind::YesNo:
+    case TSettingKind::Number: SetSettingNumber(s, r, r.intDefault); break;
+  }
+}
+
+// A missing value, or one that does not hold a number in the row's range,
+// leaves the default in place.
+void ReadSetting(TZeltoExplorerSettings& s, const TRSetting& r, TSettingsKey& key) {
+  std::int64_t intValue = 0;
+  switch (r.kind) {
+    case TSettingKind::Drive:
+    case TSettingKind::Text:
+      if (key.ValueExists(r.strKeyName)) SetSettingText(s, r, key.ReadString(r.strKeyName));
+      break;
+    case TSettingKind::YesNo:
+      if (key.TryReadInteger(r.strKeyName, intValue)) SetSettingNumber(s, r, intValue != 0 ? 1 : 0);
+      break;
+    case TSettingKind::Number:
+      if (key.TryReadInteger(r.strKeyName, intValue)) SetSettingNumber(s, r, intValue);
+      break;
+  }
+}
+
+void WriteSetting(const TZeltoExplorerSettings& s, const TRSetting& r, TSettingsKey& key) {
+  switch (r.kind) {
+    case TSettingKind::Drive:
+    case TSettingKind::Text: key.WriteString(r.strKeyName, SettingText(s, r)); break;
+    case TSettingKind::YesNo: key.WriteBool(r.strKeyName, SettingNumber(s, r) != 0); break;
+    case TSettingKind::Number: key.WriteInteger(r.strKeyName, SettingNumber(s, r)); break;
+  }
+}
+
 }  // namespace
 
+std::int64_t SettingNumber(const TZeltoExplorerSettings& s, const TRSetting& r) {
+  return std::visit(
+      [&s](auto pField) -> std::int64_t {
+        using TField = std::remove_cvref_t<decltype(s.*pField)>;
+        if constexpr (std::is_same_v<TField, std::string>)
+          return 0;
+        else
+          return static_cast<std::int64_t>(s.*pField);
+      },
+      r.pField);
+}
+
+bool SetSettingNumber(TZeltoExplorerSettings& s, const TRSetting& r, std::int64_t intValue) {
+  if (!lSettingInRange(r, intValue)) return false;
+  return std::visit(
+      [&s, intValue](auto pField) {
+        using TField = std::remove_cvref_t<decltype(s.*pField)>;
+        if constexpr (std::is_same_v<TField, std::string>) {
+          return false;
+        } else if constexpr (std::is_same_v<TField, bool>) {
+          s.*pField = intValue != 0;
+          return true;
+        } else {
+          // The range never reaches past the field type, so this does not wrap.
+          s.*pField = static_cast<TField>(intValue);
+          return true;
+        }
+      },
+      r.pField);
+}
+
+const std::string& SettingText(const TZeltoExplorerSettings& s, const TRSetting& r) {
+  static const std::string strNone;
+  const auto* pField = std::get_if<std::string TZeltoExplorerSettings::*>(&r.pField);
+  return pField ? s.**pField : strNone;
+}
+
+void SetSettingText(TZeltoExplorerSettings& s, const TRSetting& r, const std::string& strValue) {
+  if (const auto* pField = std::get_if<std::string TZeltoExplorerSettings::*>(&r.pField)) s.**pField = strValue;
+}
+
 void TZeltoExplorerSettings::LoadDefaults(const std::string& strPreselectedDrive) {
-  strCZeltoDrive = strPreselectedDrive;
-  intCMMCCacheSize = kDefaultCacheSize;
-  lPropertyUseDeletedObjects = true;
-  lPropertyRewriteObjectHeader = false;
-  lPropertyReuseDeletedSpace = true;
-  intPropertyTreeMaxNodeBreaks = kDefaultTreeMaxNodeBreaks;
-  lPropertyAutoviewObjectdetails = true;
-  lPropertyShowNumbersInHex = true;
-  intPropertyHexBytesTotal = kDefaultHexBytesTotal;
-  intPropertyHexBytesPerRow = kDefaultHexBytesPerRow;
-  strPropertyEmulatorPath.clear();
-  strPropertyEmulatorCLO = kDefaultEmulatorCLO;
-  lPropertyGuessDistributor = false;
-  lPropertyImportOverwrite = false;
-  lPropertyImportAskBeforeOverwrite = false;
-  lPropertyRestorePreFormat = false;
-  lPropertyCheckForUpdates = false;
+  for (const TRSetting& r : kaSettings) LoadDefault(*this, r, strPreselectedDrive);
 }
 
 void TZeltoExplorerSettings::ReadSettingsFromRegistry(TSettingsKey& key, const std::string& strPreselectedDrive) {
   if (key.OpenKey()) {
-    strCZeltoDrive = ReadText(key, "MMCDrive", strPreselectedDrive);
-    // The store needs a cache of at least one byte.
-    intCMMCCacheSize = ReadNumber<std::uint32_t>(key, "CacheSize", kDefaultCacheSize, 1);
-    lPropertyUseDeletedObjects = ReadYesNo(key, "UseDeletedObjects", true);
-    lPropertyRewriteObjectHeader = ReadYesNo(key, "RewriteObjectHeader", false);
-    lPropertyReuseDeletedSpace = ReadYesNo(key, "ReuseDeletedSpace", true);
-    intPropertyTreeMaxNodeBreaks = ReadNumber<std::uint8_t>(key, "ViewerMaxNodebreaks", kDefaultTreeMaxNodeBreaks, 0);
-    lPropertyAutoviewObjectdetails = ReadYesNo(key, "ViewerAutoviewObjectDetails", true);
-    lPropertyShowNumbersInHex = ReadYesNo(key, "ViewerShowNumbersInHex", true);
-    intPropertyHexBytesTotal = ReadNumber<std::uint16_t>(key, "HexviewerBytesTotal", kDefaultHexBytesTotal, 0);
-    // The hex view needs at least one byte per row.
-    intPropertyHexBytesPerRow = ReadNumber<std::uint16_t>(key, "HexviewerBytesPerRow", kDefaultHexBytesPerRow, 1);
-    strPropertyEmulatorPath = ReadText(key, "EmulatorPath", "");
-    strPropertyEmulatorCLO = ReadText(key, "EmulatorCLO", kDefaultEmulatorCLO);
-    lPropertyGuessDistributor = ReadYesNo(key, "ImportGuessDistributor", false);
-    lPropertyImportOverwrite = ReadYesNo(key, "ImportOverwriteExisting", false);
-    lPropertyImportAskBeforeOverwrite = ReadYesNo(key, "ImportAskBeforeOverwrite", false);
-    lPropertyRestorePreFormat = ReadYesNo(key, "RestorePreFormat", false);
-    lPropertyCheckForUpdates = ReadYesNo(key, "CheckForUpdates", false);
+    LoadDefaults(strPreselectedDrive);
+    for (const TRSetting& r : kaSettings) ReadSetting(*this, r, key);
     key.CloseKey();
   }
   // Afterwards the key holds every value, the defaults included.
@@ -84,23 +117,7 @@ void TZeltoExplorerSettings::ReadSettingsFromRegistry(TSettingsKey& key, const s
 
 void TZeltoExplorerSettings::WriteSettingsToRegistry(TSettingsKey& key) const {
   if (!key.OpenKey()) return;
-  key.WriteString("MMCDrive", strCZeltoDrive);
-  key.WriteInteger("CacheSize", intCMMCCacheSize);
-  key.WriteBool("RewriteObjectHeader", lPropertyRewriteObjectHeader);
-  key.WriteBool("UseDeletedObjects", lPropertyUseDeletedObjects);
-  key.WriteBool("ReuseDeletedSpace", lPropertyReuseDeletedSpace);
-  key.WriteInteger("ViewerMaxNodebreaks", intPropertyTreeMaxNodeBreaks);
-  key.WriteBool("ViewerAutoviewObjectDetails", lPropertyAutoviewObjectdetails);
-  key.WriteBool("ViewerShowNumbersInHex", lPropertyShowNumbersInHex);
-  key.WriteInteger("HexviewerBytesTotal", intPropertyHexBytesTotal);
-  key.WriteInteger("HexviewerBytesPerRow", intPropertyHexBytesPerRow);
-  key.WriteString("EmulatorPath", strPropertyEmulatorPath);
-  key.WriteString("EmulatorCLO", strPropertyEmulatorCLO);
-  key.WriteBool("ImportGuessDistributor", lPropertyGuessDistributor);
-  key.WriteBool("ImportOverwriteExisting", lPropertyImportOverwrite);
-  key.WriteBool("ImportAskBeforeOverwrite", lPropertyImportAskBeforeOverwrite);
-  key.WriteBool("RestorePreFormat", lPropertyRestorePreFormat);
-  key.WriteBool("CheckForUpdates", lPropertyCheckForUpdates);
+  for (const TRSetting& r : kaSettings) WriteSetting(*this, r, key);
   key.CloseKey();
 }
 
