@@ -76,11 +76,11 @@ void TZelto::Vacate(const TRZelto_CatalogueEntry& rEntry) {
 
 // ---------------------------------------------------------------- device
 
-bool TZelto::OpenDevice(bool& lWasOpen) {
-  lWasOpen = false;
+bool TZelto::OpenDevice(bool& lAlreadyOpen) {
+  lAlreadyOpen = false;
   if (FstrMMCDevicename.empty()) return false;
   if (FpDevice && FpDevice->IsOpen()) {
-    lWasOpen = true;
+    lAlreadyOpen = true;
     return true;
   }
   std::string strReason;
@@ -107,8 +107,8 @@ void TZelto::ReportDeviceError(const std::string& strWhat, const std::string& st
 }
 
 bool TZelto::GetDeviceGeometry() {
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   std::uint64_t intLength = 0;
   const bool lLengthKnown = FpDevice->QueryLength(intLength);
   FlMMCDeviceValid = lLengthKnown;
@@ -123,7 +123,6 @@ bool TZelto::GetDeviceGeometry() {
     FintMMCDeviceTotalSizeUsable = (FintMMCDeviceTotalSizeUsable / intSector) * intSector;
     lResult = true;
   }
-  if (!lWasOpen) CloseDevice();
   return lResult;
 }
 
@@ -131,39 +130,41 @@ bool TZelto::Initialize(std::uint32_t intMaxCacheSize, const std::string& strDri
   FstrMMCDevicename = strDrivename;
   FAccess = access;
   FCardState = TCardState::NoDrive;
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
-  if (!ClaimCard()) return false;
-  pCache.clear();
-  pCache.shrink_to_fit();
-  intCacheSize = 0;
-  if (GetDeviceGeometry()) {
-    const std::uint64_t intSector = FintMMCDeviceSectorsize;
-    const std::uint64_t intWanted = std::max<std::uint64_t>(intMaxCacheSize, 1);
-    const std::uint64_t intRounded = ((intWanted - 1) / intSector + 1) * intSector;
-    try {
-      pCache.assign(intRounded, 0);
-      intCacheSize = static_cast<std::uint32_t>(intRounded);
-    } catch (const std::bad_alloc&) {
-      FrMessages.Error("Could not initialize buffer, out of memory (tried to allocate " + std::to_string(intRounded) +
-                       " bytes)");
-      intCacheSize = 0;
+  {
+    // The device is closed again before the damage warning below.
+    const TDeviceSession session(*this);
+    if (!session) return false;
+    if (!ClaimCard()) return false;
+    pCache.clear();
+    pCache.shrink_to_fit();
+    intCacheSize = 0;
+    if (GetDeviceGeometry()) {
+      const std::uint64_t intSector = FintMMCDeviceSectorsize;
+      const std::uint64_t intWanted = std::max<std::uint64_t>(intMaxCacheSize, 1);
+      const std::uint64_t intRounded = ((intWanted - 1) / intSector + 1) * intSector;
+      try {
+        pCache.assign(intRounded, 0);
+        intCacheSize = static_cast<std::uint32_t>(intRounded);
+      } catch (const std::bad_alloc&) {
+        FrMessages.Error("Could not initialize buffer, out of memory (tried to allocate " + std::to_string(intRounded) +
+                         " bytes)");
+        intCacheSize = 0;
+      }
+    }
+    intCacheZeltoStartaddress = 0;
+    intCacheBytesCached = 0;
+    intCacheDirtyStart = intCacheSize;
+    intCacheDirtyEnd = 0;
+    if (FlMMCDeviceValid && !RecoverCatalogue()) {
+      // The device error has been shown; a catalogue read past an unfinished write could be a mix.
+      FCardState = TCardState::Unreadable;
+      FlZeltoValidZelto = false;
+      std::memset(&FrGlobalHeader, 0, sizeof FrGlobalHeader);
+    } else {
+      FlZeltoValidZelto = ReadGlobalHeader();
+      ReadCatalogue();
     }
   }
-  intCacheZeltoStartaddress = 0;
-  intCacheBytesCached = 0;
-  intCacheDirtyStart = intCacheSize;
-  intCacheDirtyEnd = 0;
-  if (FlMMCDeviceValid && !RecoverCatalogue()) {
-    // The device error has been shown; a catalogue read past an unfinished write could be a mix.
-    FCardState = TCardState::Unreadable;
-    FlZeltoValidZelto = false;
-    std::memset(&FrGlobalHeader, 0, sizeof FrGlobalHeader);
-  } else {
-    FlZeltoValidZelto = ReadGlobalHeader();
-    ReadCatalogue();
-  }
-  if (!lWasOpen) CloseDevice();
   if (lCardDamaged()) {
     FrMessages.Warning("Warning - The card in '" + DriveDisplayName(FstrMMCDevicename) + "' is damaged: " +
                        strDamageSummary() +
@@ -197,10 +198,9 @@ std::int64_t TZelto::WindowLimit() const {
 // ---------------------------------------------------------------- catalogue load
 
 bool TZelto::ReadGlobalHeader() {
-  bool lWasOpen = false;
   bool lRecognised = false;
   FCardState = FlMMCDeviceValid && intCacheSize != 0 ? TCardState::NotFormatted : TCardState::NoMedium;
-  if (OpenDevice(lWasOpen)) {
+  if (const TDeviceSession session(*this); session) {
     if (intCacheSize != 0) {
       if (ReadMMC(&FrGlobalHeader, 0, sizeof FrGlobalHeader)) {
         const std::size_t n = strnlen(FrGlobalHeader.strSignature, sizeof FrGlobalHeader.strSignature);
@@ -209,7 +209,6 @@ bool TZelto::ReadGlobalHeader() {
         FCardState = TCardState::Unreadable;  // the device error has been shown
       }
     }
-    if (!lWasOpen) CloseDevice();
   }
   if (lRecognised) FCardState = TCardState::Zelto;
   if (!lRecognised) std::memset(&FrGlobalHeader, 0, sizeof FrGlobalHeader);
@@ -311,8 +310,9 @@ void TZelto::ReadCatalogue() {
   ForgetCardCatalogue();
   FaDamage.clear();
   FstrFirstDamage.clear();
-  bool lWasOpen = false;
-  if (!FlZeltoValidZelto || !OpenDevice(lWasOpen)) return;
+  if (!FlZeltoValidZelto) return;
+  const TDeviceSession session(*this);
+  if (!session) return;
 
   const std::uint32_t intCount = FrGlobalHeader.intCatalogueEntries;
   const std::int64_t intCatalogueEnd = kHeaderSize + std::int64_t{kEntrySize} * intCount;
@@ -350,7 +350,6 @@ void TZelto::ReadCatalogue() {
     FlFreespaceMapStale = true;
   }
   FlCatalogueDirty = false;
-  if (!lWasOpen) CloseDevice();
 }
 
 // Reads the catalogue area into one block. With nothing unwritten in the cache it
@@ -386,8 +385,8 @@ void TZelto::MarkCacheClean() {
 }
 
 bool TZelto::FillCache(std::int64_t intAddress) {
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   bool lResult = FlushCache();
   if (lResult) {
     const std::int64_t intSector = FintMMCDeviceSectorsize;
@@ -415,7 +414,6 @@ bool TZelto::FillCache(std::int64_t intAddress) {
     }
     MarkCacheClean();
   }
-  if (!lWasOpen) CloseDevice();
   return lResult;
 }
 
@@ -463,8 +461,8 @@ bool TZelto::ReadMMC(void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t 
 bool TZelto::WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer) {
   if (intCacheSize == 0) return false;
   if (!InUsableArea("Write", intZeltoAddress, intTotalBytesToTransfer)) return false;
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   bool lResult = true;
   const auto* pIn = static_cast<const std::uint8_t*>(pBuffer);
   std::int64_t intAddress = intZeltoAddress;
@@ -498,14 +496,13 @@ bool TZelto::WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, st
     intAddress += intChunk;
     intCount -= intChunk;
   }
-  if (!lWasOpen) CloseDevice();
   return lResult;
 }
 
 bool TZelto::FlushCache() {
   if (intCacheDirtyStart >= intCacheDirtyEnd || intCacheBytesCached == 0) return true;
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   const std::uint32_t intSector = FintMMCDeviceSectorsize;
   const std::uint32_t intFirst = (intCacheDirtyStart / intSector) * intSector;
   const std::uint32_t intLast =
@@ -519,14 +516,13 @@ bool TZelto::FlushCache() {
   } else {
     ReportDeviceError("write to", strReason);
   }
-  if (!lWasOpen) CloseDevice();
   return lResult;
 }
 
 bool TZelto::SyncDevice() {
   if (!FlUnsyncedWrites) return true;
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   std::string strReason;
   const bool lResult = FpDevice->Sync(strReason);
   if (lResult) {
@@ -534,7 +530,6 @@ bool TZelto::SyncDevice() {
   } else {
     ReportDeviceError("flush", strReason);
   }
-  if (!lWasOpen) CloseDevice();
   return lResult;
 }
 
@@ -584,8 +579,8 @@ void TZelto::ForgetCardCatalogue() {
 bool TZelto::WriteCatalogue() {
   if (!FlCatalogueDirty) return true;
   EnsureSorted();
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   const std::size_t intCount = FaZeltoCatalogue.size();
   FrGlobalHeader.intCatalogueEntries = static_cast<std::uint32_t>(intCount);
   const std::size_t intSector = FintMMCDeviceSectorsize;
@@ -623,7 +618,6 @@ bool TZelto::WriteCatalogue() {
     }
   }
   if (lResult) FlCatalogueDirty = false;
-  if (!lWasOpen) CloseDevice();
   return lResult;
 }
 
@@ -665,8 +659,8 @@ bool TZelto::FlushMMCDevice(bool lWriteBytes) {
     return true;
   }
   if (!lAnyBytesUnwritten()) return true;
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   // Object data is made durable before a catalogue that points at it, and the
   // catalogue before the space it frees is offered again.
   const bool lResult = FlushCache() && SyncDevice() && WriteCatalogue() && SyncDevice();
@@ -674,13 +668,13 @@ bool TZelto::FlushMMCDevice(bool lWriteBytes) {
     FaDurable.clear();
     FlDurableKept = false;
   }
-  if (!lWasOpen) CloseDevice();
   return lResult;
 }
 
 bool TZelto::StartBulktransfer() {
-  bool lWasOpen = false;
-  OpenDevice(lWasOpen);
+  // Stays open until StopBulktransfer, so no session here.
+  bool lAlreadyOpen = false;
+  OpenDevice(lAlreadyOpen);
   return lDeviceOpen();
 }
 
@@ -913,8 +907,8 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
   std::memcpy(rHeader.strSignature, kObjectSignature, sizeof rHeader.strSignature);
   rHeader.rCatEntry = rFinal;
 
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   bool lWritten = WriteRawBytes(&rHeader, intHeaderAt, sizeof rHeader);
   for (std::uint32_t intDone = 0; lWritten && intDone < intLength;) {
     const std::uint32_t intCount = std::min(kSourcePiece, intLength - intDone);
@@ -943,7 +937,6 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
     UpdateFreePointer();
     FlCatalogueDirty = true;
   }
-  if (!lWasOpen) CloseDevice();
   return lWritten;
 }
 
@@ -1008,8 +1001,8 @@ bool TZelto::FormatMMC() {
   std::memcpy(rHeader.strSignature, kCardSignature, sizeof rHeader.strSignature);
   rHeader.intCatalogueEntries = 0;
   rHeader.intFreePointer = static_cast<std::uint32_t>(WindowLimit());
-  bool lWasOpen = false;
-  if (!OpenDevice(lWasOpen)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
   // Whatever is unwritten belongs to the catalogue that the format replaces.
   intCacheBytesCached = 0;
   MarkCacheClean();
@@ -1032,6 +1025,5 @@ bool TZelto::FormatMMC() {
   // The store now describes what the card holds, formatted or not.
   FlZeltoValidZelto = ReadGlobalHeader();
   ReadCatalogue();
-  if (!lWasOpen) CloseDevice();
   return lResult;
 }

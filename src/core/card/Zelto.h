@@ -159,6 +159,25 @@ class TZelto {
  private:
   friend class TZeltoTestAccess;  // tests drive the private write path directly
 
+  // Holds the device open for one operation: opens it unless it is open already,
+  // and at the end of the scope closes it only if it opened it, on every way out.
+  class TDeviceSession {
+   public:
+    explicit TDeviceSession(TZelto& rZelto) : FrZelto(rZelto) { FlOpen = FrZelto.OpenDevice(FlAlreadyOpen); }
+    ~TDeviceSession() {
+      if (FlOpen && !FlAlreadyOpen) FrZelto.CloseDevice();
+    }
+    TDeviceSession(const TDeviceSession&) = delete;
+    TDeviceSession& operator=(const TDeviceSession&) = delete;
+    // Whether the device is open for the operation; false after an error that has been shown.
+    explicit operator bool() const { return FlOpen; }
+
+   private:
+    TZelto& FrZelto;
+    bool FlAlreadyOpen = false;
+    bool FlOpen = false;
+  };
+
   bool PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource, PRZelto_CatalogueEntry pTarget);
   std::int64_t FindPlace(std::int64_t intNeeded);
   std::int64_t LowestClaimed() const;
@@ -168,7 +187,7 @@ class TZelto {
   void ForgetCardCatalogue();
   bool ClaimCard();
   std::int64_t FindDamage();
-  bool OpenDevice(bool& lWasOpen);
+  bool OpenDevice(bool& lAlreadyOpen);
   void CloseDevice();
   bool GetDeviceGeometry();
   bool ReadGlobalHeader();
