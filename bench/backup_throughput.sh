@@ -13,11 +13,11 @@
 # byte once. Prints each round and the ratios of the
 # best times. Everything lives in one temporary folder (BENCH_DIR, default under
 # TMPDIR) that is removed at the end; about 6.5 x TOTAL_MIB MiB of free disk is needed.
-# ZELTO is the zelto binary (default: build-cmds/bin/zelto beside this script).
+# ZELTO is the zelto binary (default: build/bin/zelto, the test command's build).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-zelto=${1:-$here/../build-cmds/bin/zelto}
+zelto=${1:-$here/../build/bin/zelto}
 total_mib=${TOTAL_MIB:-1024}
 object_kib=${OBJECT_KIB:-16384}
 rounds=${ROUNDS:-3}
