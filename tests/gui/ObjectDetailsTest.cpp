@@ -37,6 +37,13 @@ TRTestObject Tape(const std::string& strName) {
                                   {"DATA", 0x3000, 0x3000, std::vector<std::uint8_t>(10, 2), true}})};
 }
 
+// Details load only on request, and every group shows its objects.
+void OpenWithoutAutoview(TGuiFixture& f) {
+  f.rKey.SetInteger("ViewerAutoviewObjectDetails", 0);
+  f.rKey.SetInteger("ViewerMaxNodebreaks", 0);
+  f.Open();
+}
+
 }  // namespace
 
 class TObjectDetailsTest : public QObject {
@@ -212,9 +219,7 @@ class TObjectDetailsTest : public QObject {
     TTestCard card;
     card.Format({Disc("ONE", Side("SINGLE"))});
     TGuiFixture f(card.pCard);
-    f.rKey.SetInteger("ViewerAutoviewObjectDetails", 0);
-    f.rKey.SetInteger("ViewerMaxNodebreaks", 0);
-    f.Open();
+    OpenWithoutAutoview(f);
     TObjectDetails& d = Details(f);
     // The root's card info needs no click.
     QCOMPARE(d.TabCaptions(), QStringList({"Zelto-info"}));
@@ -244,9 +249,7 @@ class TObjectDetailsTest : public QObject {
     TTestCard card;
     card.Format({Disc("ONE", Side("SINGLE"))});
     TGuiFixture f(card.pCard);
-    f.rKey.SetInteger("ViewerAutoviewObjectDetails", 0);
-    f.rKey.SetInteger("ViewerMaxNodebreaks", 0);
-    f.Open();
+    OpenWithoutAutoview(f);
     TObjectDetails& d = Details(f);
     Select(f, {"Discs/tapes", "ONE"});
     QVERIFY(d.lClickToLoad());

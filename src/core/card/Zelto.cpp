@@ -755,17 +755,25 @@ void TZelto::FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_
   }
 }
 
-// The free space a new object may take: the map, less what the card's durable
-// catalogue still lists and a journal that the card may still name.
+// What the catalogue in memory claims, plus what the card's durable catalogue still
+// lists and a journal that the card may still name; sorted by start.
+std::vector<std::pair<std::int64_t, std::int64_t>> TZelto::ClaimedStretches() const {
+  EnsureOccupied();
+  std::vector<std::pair<std::int64_t, std::int64_t>> aClaimed;
+  aClaimed.reserve(FaOccupied.size() + (FlDurableKept ? FaDurable.size() : 0) + 1);
+  if (FlDurableKept) {
+    std::merge(FaOccupied.begin(), FaOccupied.end(), FaDurable.begin(), FaDurable.end(), std::back_inserter(aClaimed));
+  } else {
+    aClaimed = FaOccupied;
+  }
+  if (FlJournalLive) aClaimed.insert(std::upper_bound(aClaimed.begin(), aClaimed.end(), FaJournalClaim), FaJournalClaim);
+  return aClaimed;
+}
+
+// The free space a new object may take.
 const std::vector<TRZelto_FreespaceBlock>& TZelto::PlacementMap() {
   if (!FlDurableKept && !FlJournalLive) return aFreespaceMap();
-  EnsureOccupied();
-  std::vector<std::pair<std::int64_t, std::int64_t>> aMerged;
-  aMerged.reserve(FaOccupied.size() + FaDurable.size() + 1);
-  const auto& aDurable = FlDurableKept ? FaDurable : FaOccupied;
-  std::merge(FaOccupied.begin(), FaOccupied.end(), aDurable.begin(), aDurable.end(), std::back_inserter(aMerged));
-  if (FlJournalLive) aMerged.insert(std::upper_bound(aMerged.begin(), aMerged.end(), FaJournalClaim), FaJournalClaim);
-  FreeStretches(aMerged, FaPlacementMap);
+  FreeStretches(ClaimedStretches(), FaPlacementMap);
   return FaPlacementMap;
 }
 

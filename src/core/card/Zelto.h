@@ -200,6 +200,7 @@ class TZelto {
                      std::vector<TRZelto_FreespaceBlock>& aFree) const;
   void FreeStretches(const std::vector<std::pair<std::int64_t, std::int64_t>>& aClaimed, std::int64_t intBegin,
                      std::vector<TRZelto_FreespaceBlock>& aFree) const;
+  std::vector<std::pair<std::int64_t, std::int64_t>> ClaimedStretches() const;
   const std::vector<TRZelto_FreespaceBlock>& PlacementMap();
   void EnsureOccupied() const;
   bool ReadCatalogueEntries(std::uint32_t intCount);

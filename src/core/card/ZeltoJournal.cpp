@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "card/CatalogueJournal.h"
+#include "card/HexText.h"
 #include "card/Zelto.h"
 
 using namespace zelto;
@@ -20,7 +21,7 @@ bool TZelto::ReadDirect(std::int64_t intAddress, std::uint8_t* pBytes, std::size
   }
   if (static_cast<std::size_t>(intRead) < intCount) {
     ReportDeviceError("read from", "The device returned no data at address " +
-                                       std::to_string(intAddress + intRead));
+                                       HexText(static_cast<std::uint64_t>(intAddress + intRead), 10));
     return false;
   }
   return true;
@@ -53,20 +54,13 @@ bool TZelto::WriteMarkSector(const std::vector<std::uint8_t>& aSector) {
 // nor the one on the card uses, above the format area and both catalogues; -1
 // when there is none.
 std::int64_t TZelto::FindJournalPlace(std::size_t intLength, std::size_t intOldCount) {
-  EnsureOccupied();
-  std::vector<std::pair<std::int64_t, std::int64_t>> aClaimed;
-  aClaimed.reserve(FaOccupied.size() + FaDurable.size() + 1);
-  std::merge(FaOccupied.begin(), FaOccupied.end(), FaDurable.begin(), FaDurable.end(), std::back_inserter(aClaimed));
-  if (FlJournalLive) {
-    aClaimed.insert(std::upper_bound(aClaimed.begin(), aClaimed.end(), FaJournalClaim), FaJournalClaim);
-  }
   const std::int64_t intSector = FintMMCDeviceSectorsize;
   const std::int64_t intCatalogues =
       kHeaderSize + std::int64_t{kEntrySize} * static_cast<std::int64_t>(std::max(intOldCount, FaZeltoCatalogue.size()));
   const std::int64_t intBegin =
       std::max<std::int64_t>(kFormatAreaSize, (intCatalogues + intSector - 1) / intSector * intSector);
   std::vector<TRZelto_FreespaceBlock> aFree;
-  FreeStretches(aClaimed, intBegin, aFree);
+  FreeStretches(ClaimedStretches(), intBegin, aFree);
   for (const TRZelto_FreespaceBlock& r : aFree) {
     if (r.intLength >= intLength) return r.intStartAddress;
   }
