@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <algorithm>
 
-#include "card/FileBlockDevice.h"
+#include "core/card/FileBlockDevice.h"
 #include "fakes/CardFixture.h"
 
 namespace {

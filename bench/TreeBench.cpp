@@ -8,16 +8,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "card/Zelto.h"
-#include "commands/DemoCard.h"
+#include "core/card/Zelto.h"
+#include "core/commands/DemoCard.h"
 #include "WindowBench.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/MemoryBlockDevice.h"
-#include "settings/MemorySettingsKey.h"
-#include "settings/Settings.h"
-#include "shell/Main.h"
-#include "shell/PleaseWait.h"
-#include "view/ObjectTree.h"
+#include "core/settings/MemorySettingsKey.h"
+#include "core/settings/Settings.h"
+#include "gui/shell/Main.h"
+#include "gui/shell/PleaseWait.h"
+#include "gui/view/ObjectTree.h"
 
 namespace {
 

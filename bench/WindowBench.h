@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/MemoryBlockDevice.h"
-#include "settings/MemorySettingsKey.h"
-#include "shell/Main.h"
-#include "shell/PleaseWait.h"
+#include "core/settings/MemorySettingsKey.h"
+#include "gui/shell/Main.h"
+#include "gui/shell/PleaseWait.h"
 
 namespace bench {
 

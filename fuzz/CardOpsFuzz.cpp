@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "card/Zelto.h"
-#include "commands/SquashExpand.h"
+#include "core/card/Zelto.h"
+#include "core/commands/SquashExpand.h"
 #include "fakes/CardChecker.h"
 #include "fakes/CardObjects.h"
 #include "fakes/FakeMessages.h"

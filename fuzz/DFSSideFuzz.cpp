@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "formats/AcornDFS.h"
-#include "formats/DSDImage.h"
-#include "view/CatalogueText.h"
-#include "view/HexViewText.h"
+#include "core/formats/AcornDFS.h"
+#include "core/formats/DSDImage.h"
+#include "core/view/CatalogueText.h"
+#include "core/view/HexViewText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t intSize) {
   const std::vector<std::uint8_t> aInput(pData, pData + intSize);

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "formats/UEF.h"
-#include "view/CatalogueText.h"
+#include "core/formats/UEF.h"
+#include "core/view/CatalogueText.h"
 
 inline void CheckTape(const std::uint8_t* pData, std::size_t intSize) {
   TUEF objTape;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TapeCheck.h"
-#include "formats/GzipInflate.h"
+#include "core/formats/GzipInflate.h"
 
 namespace {
 // Small enough to keep each run quick; the cap works the same at any size.

@@ -1,11 +1,11 @@
-#include "CliContext.h"
+#include "cli/CliContext.h"
 
 #include <clocale>
 #include <locale>
 
-#include "QtSettingsKey.h"
-#include "settings/CandidateDrives.h"
-#include "settings/SettingTable.h"
+#include "qtsettings/QtSettingsKey.h"
+#include "core/settings/CandidateDrives.h"
+#include "core/settings/SettingTable.h"
 
 TCliContext::TCliContext(const TRCliGlobalOptions& rOptions)
     : FrOptions(rOptions), FrMessages(rOptions.lYes, rOptions.lNo) {}

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "CliMessages.h"
-#include "CliProgress.h"
-#include "card/Zelto.h"
-#include "settings/Settings.h"
+#include "cli/CliMessages.h"
+#include "cli/CliProgress.h"
+#include "core/card/Zelto.h"
+#include "core/settings/Settings.h"
 
 struct TRCliGlobalOptions {
   std::optional<std::string> strDevice;  // -d: overrides the configured drive

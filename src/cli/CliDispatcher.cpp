@@ -4,9 +4,9 @@
 #include <map>
 #include <new>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliTerminal.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliTerminal.h"
 
 namespace {
 

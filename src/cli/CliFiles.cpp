@@ -1,4 +1,4 @@
-#include "CliFiles.h"
+#include "cli/CliFiles.h"
 
 #include <cerrno>
 #include <cstring>

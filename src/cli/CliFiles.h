@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/UserMessages.h"
+#include "core/ui/UserMessages.h"
 
 // An object name made into a file name for the current folder: path separators
 // and control characters become "_", and a name of only dots (or none at all)

@@ -1,11 +1,11 @@
-#include "CliMessages.h"
+#include "cli/CliMessages.h"
 
 #include <algorithm>
 #include <iostream>
 #include <string>
 
-#include "CliTerminal.h"
-#include "card/ObjectName.h"
+#include "cli/CliTerminal.h"
+#include "core/card/ObjectName.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // characters in a message (names from the card) are shown as "?", so that they cannot
 // act on the terminal; the message's own line breaks stay.
 
-#include "ui/UserMessages.h"
+#include "core/ui/UserMessages.h"
 
 class TCliUserMessages final : public TUserMessages {
  public:

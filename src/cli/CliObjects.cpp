@@ -1,11 +1,11 @@
-#include "CliObjects.h"
+#include "cli/CliObjects.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "CliCommand.h"
-#include "card/ObjectName.h"
-#include "card/TextCompare.h"
+#include "cli/CliCommand.h"
+#include "core/card/ObjectName.h"
+#include "core/common/TextCompare.h"
 
 std::optional<TRTypeFilter> ParseTypeFilter(const std::string& strText) {
   const std::string strLower = [&] {

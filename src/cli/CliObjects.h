@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "card/Zelto.h"
-#include "ui/UserMessages.h"
+#include "core/card/Zelto.h"
+#include "core/ui/UserMessages.h"
 
 class TCliArgs;
 struct TCliOption;

@@ -1,10 +1,10 @@
-#include "CliProgress.h"
+#include "cli/CliProgress.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 
-#include "CliTerminal.h"
+#include "cli/CliTerminal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/Progress.h"
+#include "core/ui/Progress.h"
 
 class TCliProgress final : public TProgress {
  public:

@@ -1,4 +1,4 @@
-#include "CliTerminal.h"
+#include "cli/CliTerminal.h"
 
 #ifdef _WIN32
 #include <io.h>

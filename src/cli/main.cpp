@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> aArgs;

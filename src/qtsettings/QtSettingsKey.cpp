@@ -1,4 +1,4 @@
-#include "QtSettingsKey.h"
+#include "qtsettings/QtSettingsKey.h"
 
 #include <QSettings>
 #include <QString>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "settings/SettingsKey.h"
+#include "core/settings/SettingsKey.h"
 
 class QSettings;
 

@@ -1,7 +1,7 @@
 // zelto backup and zelto restore: index files, image folders and cards restored from them.
 
 #include "CliTestSupport.h"
-#include "commands/BackupIndex.h"
+#include "core/commands/BackupIndex.h"
 #include "commands/CommandFixtures.h"
 
 using namespace cmdfix;

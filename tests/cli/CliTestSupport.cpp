@@ -11,9 +11,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 #include "fakes/FakeMessages.h"
-#include "settings/Settings.h"
+#include "core/settings/Settings.h"
 
 namespace fs = std::filesystem;
 

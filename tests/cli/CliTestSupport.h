@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 struct TRRun {
   int intExit = -1;

@@ -3,8 +3,8 @@
 // card has no room, objects of two sides, and the icons and panes afterwards.
 
 #include "commands/CommandsTestSupport.h"
-#include "commands/DemoCard.h"
-#include "view/ObjectInfoText.h"
+#include "core/commands/DemoCard.h"
+#include "gui/view/ObjectInfoText.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QTimer>
 
 #include "commands/CommandsTestSupport.h"
-#include "commands/DemoCard.h"
-#include "shell/PleaseWait.h"
-#include "shell/QtUserMessages.h"
+#include "core/commands/DemoCard.h"
+#include "gui/shell/PleaseWait.h"
+#include "gui/shell/QtUserMessages.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QtTest>
 #include <new>
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 #include "support/GuiFixture.h"
-#include "view/ObjectDetails.h"
-#include "view/ObjectTree.h"
+#include "gui/view/ObjectDetails.h"
+#include "gui/view/ObjectTree.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "shell/QtUserMessages.h"
+#include "gui/shell/QtUserMessages.h"
 
 namespace {
 

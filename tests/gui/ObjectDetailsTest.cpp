@@ -8,10 +8,10 @@
 #include <QFontMetricsF>
 #include <QtTest>
 
-#include "commands/DemoCard.h"
+#include "core/commands/DemoCard.h"
 #include "support/GuiFixture.h"
-#include "view/ObjectDetails.h"
-#include "view/ObjectTree.h"
+#include "gui/view/ObjectDetails.h"
+#include "gui/view/ObjectTree.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // visibility and availability that opening the object menu gives its commands.
 
 #include "commands/CommandsTestSupport.h"
-#include "commands/ObjectMenu.h"
+#include "gui/commands/ObjectMenu.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 #include "support/GuiFixture.h"
-#include "view/ObjectDetails.h"
-#include "view/ObjectTree.h"
-#include "view/UsageBarPanel.h"
+#include "gui/view/ObjectDetails.h"
+#include "gui/view/ObjectTree.h"
+#include "gui/view/UsageBarPanel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "shell/PleaseWait.h"
+#include "gui/shell/PleaseWait.h"
 
 class TProgressDialogTest : public QObject {
   Q_OBJECT

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "shell/AboutSplash.h"
+#include "gui/shell/AboutSplash.h"
 #include "support/GuiFixture.h"
 
 class TSplashTest : public QObject {

@@ -7,10 +7,10 @@
 #include <QLocale>
 #include <QtTest>
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 #include "support/GuiFixture.h"
-#include "view/ObjectTree.h"
-#include "view/UsageBarPanel.h"
+#include "gui/view/ObjectTree.h"
+#include "gui/view/UsageBarPanel.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <iostream>
 #include <optional>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliObjects.h"
-#include "add/FileAnalysis.h"
-#include "add/ImportObjects.h"
-#include "add/PCFile.h"
-#include "card/ObjectName.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliObjects.h"
+#include "core/add/FileAnalysis.h"
+#include "core/add/ImportObjects.h"
+#include "core/add/PCFile.h"
+#include "core/card/ObjectName.h"
 
 namespace {
 

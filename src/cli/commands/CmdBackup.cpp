@@ -6,11 +6,11 @@
 #include <locale>
 #include <sstream>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "add/PCFile.h"
-#include "commands/Backup.h"
-#include "commands/BackupIndex.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "core/add/PCFile.h"
+#include "core/commands/Backup.h"
+#include "core/commands/BackupIndex.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <iostream>
 #include <vector>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliObjects.h"
-#include "card/ObjectName.h"
-#include "formats/AcornDFS.h"
-#include "formats/UEF.h"
-#include "view/CatalogueText.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliObjects.h"
+#include "core/card/ObjectName.h"
+#include "core/formats/AcornDFS.h"
+#include "core/formats/UEF.h"
+#include "core/view/CatalogueText.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "commands/DemoCard.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "core/commands/DemoCard.h"
 
 namespace {
 

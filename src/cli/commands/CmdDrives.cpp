@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "settings/CandidateDrives.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "core/settings/CandidateDrives.h"
 
 namespace {
 

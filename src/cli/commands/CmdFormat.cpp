@@ -1,7 +1,7 @@
 // zelto format: an empty catalogue on the card, after a question.
 
-#include "CliCommand.h"
-#include "CliContext.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
 
 namespace {
 

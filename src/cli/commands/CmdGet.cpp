@@ -4,11 +4,11 @@
 #include <iostream>
 #include <vector>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliFiles.h"
-#include "CliObjects.h"
-#include "view/DamageText.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliFiles.h"
+#include "cli/CliObjects.h"
+#include "core/view/DamageText.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliObjects.h"
-#include "view/HexViewText.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliObjects.h"
+#include "core/view/HexViewText.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "view/CardInfoText.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "core/view/CardInfoText.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <iostream>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliObjects.h"
-#include "view/DamageText.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliObjects.h"
+#include "core/view/DamageText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "CliCommand.h"
-#include "CliContext.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // zelto mv NAME NEWNAME: rename an object.
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliObjects.h"
-#include "card/ObjectName.h"
-#include "card/TextCompare.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliObjects.h"
+#include "core/card/ObjectName.h"
+#include "core/common/TextCompare.h"
 
 namespace {
 

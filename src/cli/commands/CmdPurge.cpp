@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "CliCommand.h"
-#include "CliContext.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
 
 namespace {
 

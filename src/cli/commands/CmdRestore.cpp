@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliObjects.h"
-#include "card/ObjectName.h"
-#include "commands/Restore.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliObjects.h"
+#include "core/card/ObjectName.h"
+#include "core/commands/Restore.h"
 
 namespace {
 

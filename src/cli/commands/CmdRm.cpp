@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliObjects.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliObjects.h"
 
 namespace {
 

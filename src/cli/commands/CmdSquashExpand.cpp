@@ -5,10 +5,10 @@
 #include <iostream>
 #include <vector>
 
-#include "CliCommand.h"
-#include "CliContext.h"
-#include "CliObjects.h"
-#include "commands/SquashExpand.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/CliObjects.h"
+#include "core/commands/SquashExpand.h"
 
 namespace {
 

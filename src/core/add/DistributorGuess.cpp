@@ -1,8 +1,8 @@
-#include "add/DistributorGuess.h"
+#include "core/add/DistributorGuess.h"
 
 #include <vector>
 
-#include "add/PCFile.h"
+#include "core/add/PCFile.h"
 
 namespace zelto {
 

@@ -1,4 +1,4 @@
-#include "add/FileAnalysis.h"
+#include "core/add/FileAnalysis.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,15 +6,15 @@
 #include <system_error>
 #include <vector>
 
-#include "add/AddMessages.h"
-#include "add/DistributorGuess.h"
-#include "add/PCFile.h"
-#include "card/TextCompare.h"
-#include "card/Zelto.h"
-#include "formats/AcornDFS.h"
-#include "formats/DSDImage.h"
-#include "formats/GzipInflate.h"
-#include "formats/UEF.h"
+#include "core/add/AddMessages.h"
+#include "core/add/DistributorGuess.h"
+#include "core/add/PCFile.h"
+#include "core/common/TextCompare.h"
+#include "core/card/Zelto.h"
+#include "core/formats/AcornDFS.h"
+#include "core/formats/DSDImage.h"
+#include "core/formats/GzipInflate.h"
+#include "core/formats/UEF.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <string>
 
-#include "add/RawCatalogueEntry.h"
-#include "settings/Settings.h"
-#include "ui/Progress.h"
-#include "ui/UserMessages.h"
+#include "core/add/RawCatalogueEntry.h"
+#include "core/settings/Settings.h"
+#include "core/ui/Progress.h"
+#include "core/ui/UserMessages.h"
 
 namespace zelto {
 

@@ -1,18 +1,18 @@
-#include "add/ImportObjects.h"
+#include "core/add/ImportObjects.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
 
-#include "add/AddMessages.h"
-#include "add/PCFile.h"
-#include "card/DebugLog.h"
-#include "card/HexText.h"
-#include "formats/AcornDFS.h"
-#include "formats/DSDImage.h"
-#include "formats/GzipInflate.h"
-#include "formats/UEF.h"
+#include "core/add/AddMessages.h"
+#include "core/add/PCFile.h"
+#include "core/card/DebugLog.h"
+#include "core/common/HexText.h"
+#include "core/formats/AcornDFS.h"
+#include "core/formats/DSDImage.h"
+#include "core/formats/GzipInflate.h"
+#include "core/formats/UEF.h"
 
 namespace zelto {
 namespace {

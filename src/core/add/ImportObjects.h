@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "add/RawCatalogueEntry.h"
-#include "card/Zelto.h"
-#include "settings/Settings.h"
-#include "ui/Progress.h"
-#include "ui/UserMessages.h"
+#include "core/add/RawCatalogueEntry.h"
+#include "core/card/Zelto.h"
+#include "core/settings/Settings.h"
+#include "core/ui/Progress.h"
+#include "core/ui/UserMessages.h"
 
 namespace zelto {
 

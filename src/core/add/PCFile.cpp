@@ -1,4 +1,4 @@
-#include "add/PCFile.h"
+#include "core/add/PCFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "add/RawCatalogueEntry.h"
+#include "core/add/RawCatalogueEntry.h"
 
 namespace zelto {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 // What the import made of a DFS disc image's bytes.
 enum class TDiscForm : std::uint8_t {

@@ -1,4 +1,4 @@
-#include "card/CatalogueJournal.h"
+#include "core/card/CatalogueJournal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "card/DebugLog.h"
+#include "core/card/DebugLog.h"
 
 #include <chrono>
 #include <cstdio>

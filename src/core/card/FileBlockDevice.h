@@ -1,7 +1,7 @@
 #pragma once
 // A card image file: any regular file, 512-byte sectors, length from its size.
 
-#include "card/BlockDevice.h"
+#include "core/card/BlockDevice.h"
 
 class TFileBlockDevice : public TBlockDevice {
  public:

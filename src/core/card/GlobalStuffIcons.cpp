@@ -1,6 +1,6 @@
-#include "card/GlobalStuffIcons.h"
+#include "core/card/GlobalStuffIcons.h"
 
-#include "card/TextCompare.h"
+#include "core/common/TextCompare.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 struct TRObjectIconFile {
   std::string_view strKey;

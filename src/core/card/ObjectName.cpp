@@ -1,8 +1,8 @@
-#include "card/ObjectName.h"
+#include "core/card/ObjectName.h"
 
 #include <algorithm>
 
-#include "card/HexText.h"
+#include "core/common/HexText.h"
 
 namespace zelto {
 

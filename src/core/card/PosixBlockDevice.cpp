@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "card/FileBlockDevice.h"
-#include "card/RawBlockDevice.h"
+#include "core/card/FileBlockDevice.h"
+#include "core/card/RawBlockDevice.h"
 
 #ifdef __linux__
 #include <linux/fs.h>

@@ -2,7 +2,7 @@
 // A raw block device (/dev/sdX, /dev/mmcblkN, /dev/rdiskN): length and sector
 // size come from the device itself.
 
-#include "card/FileBlockDevice.h"
+#include "core/card/FileBlockDevice.h"
 
 class TRawBlockDevice : public TFileBlockDevice {
  public:

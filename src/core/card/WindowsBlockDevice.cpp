@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "card/BlockDevice.h"
+#include "core/card/BlockDevice.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <new>
 #include <utility>
 
-#include "card/CatalogueJournal.h"
-#include "card/HexText.h"
-#include "card/TextCompare.h"
+#include "core/card/CatalogueJournal.h"
+#include "core/common/HexText.h"
+#include "core/common/TextCompare.h"
 
 using namespace zelto;
 

@@ -38,11 +38,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "card/BlockDevice.h"
-#include "card/DebugLog.h"
-#include "card/ZeltoRecords.h"
-#include "settings/Settings.h"
-#include "ui/UserMessages.h"
+#include "core/card/BlockDevice.h"
+#include "core/card/DebugLog.h"
+#include "core/card/ZeltoRecords.h"
+#include "core/settings/Settings.h"
+#include "core/ui/UserMessages.h"
 
 // What the store found when it opened the card.
 enum class TCardState {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "card/CatalogueJournal.h"
-#include "card/HexText.h"
-#include "card/Zelto.h"
+#include "core/card/CatalogueJournal.h"
+#include "core/common/HexText.h"
+#include "core/card/Zelto.h"
 
 using namespace zelto;
 using namespace zelto::journal;

@@ -1,6 +1,6 @@
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
-#include "card/TextCompare.h"
+#include "core/common/TextCompare.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "commands/Backup.h"
+#include "core/commands/Backup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,11 +7,11 @@
 #include <system_error>
 #include <vector>
 
-#include "add/PCFile.h"
-#include "card/ObjectName.h"
-#include "commands/BackupIndex.h"
-#include "commands/NewPCFile.h"
-#include "view/DamageText.h"
+#include "core/add/PCFile.h"
+#include "core/card/ObjectName.h"
+#include "core/commands/BackupIndex.h"
+#include "core/commands/NewPCFile.h"
+#include "core/view/DamageText.h"
 
 using namespace zelto;
 

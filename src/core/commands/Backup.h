@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "card/Zelto.h"
-#include "ui/Progress.h"
-#include "ui/UserMessages.h"
+#include "core/card/Zelto.h"
+#include "core/ui/Progress.h"
+#include "core/ui/UserMessages.h"
 
 enum class TBackupResult {
   Done,       // every listed object has its image; "Zelto successfully backed up." was shown

@@ -1,11 +1,11 @@
-#include "commands/BackupIndex.h"
+#include "core/commands/BackupIndex.h"
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 
-#include "add/PCFile.h"
-#include "card/ObjectName.h"
+#include "core/add/PCFile.h"
+#include "core/card/ObjectName.h"
 
 namespace zelto {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 namespace zelto {
 

@@ -1,4 +1,4 @@
-#include "commands/DemoCard.h"
+#include "core/commands/DemoCard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "card/Zelto.h"
-#include "formats/AcornDFS.h"
-#include "settings/Settings.h"
+#include "core/card/Zelto.h"
+#include "core/formats/AcornDFS.h"
+#include "core/settings/Settings.h"
 
 namespace zelto {
 namespace {

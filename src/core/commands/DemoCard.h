@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "card/ZeltoRecords.h"
-#include "ui/UserMessages.h"
+#include "core/card/ZeltoRecords.h"
+#include "core/ui/UserMessages.h"
 
 class TZelto;
 

@@ -1,11 +1,11 @@
-#include "commands/NewPCFile.h"
+#include "core/commands/NewPCFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "add/PCFile.h"
+#include "core/add/PCFile.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

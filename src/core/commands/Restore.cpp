@@ -1,4 +1,4 @@
-#include "commands/Restore.h"
+#include "core/commands/Restore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "add/AddMessages.h"
-#include "add/PCFile.h"
-#include "commands/BackupIndex.h"
+#include "core/add/AddMessages.h"
+#include "core/add/PCFile.h"
+#include "core/commands/BackupIndex.h"
 
 using namespace zelto;
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "add/ImportObjects.h"
-#include "add/RawCatalogueEntry.h"
-#include "card/Zelto.h"
-#include "settings/Settings.h"
-#include "ui/Progress.h"
-#include "ui/UserMessages.h"
+#include "core/add/ImportObjects.h"
+#include "core/add/RawCatalogueEntry.h"
+#include "core/card/Zelto.h"
+#include "core/settings/Settings.h"
+#include "core/ui/Progress.h"
+#include "core/ui/UserMessages.h"
 
 enum class TRestoreIndexRead {
   Objects,     // aAddList holds an entry for every object line whose image file exists

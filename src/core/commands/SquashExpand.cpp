@@ -1,11 +1,11 @@
-#include "commands/SquashExpand.h"
+#include "core/commands/SquashExpand.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
 
-#include "formats/AcornDFS.h"
+#include "core/formats/AcornDFS.h"
 
 using namespace zelto;
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "card/Zelto.h"
-#include "ui/Progress.h"
-#include "ui/UserMessages.h"
+#include "core/card/Zelto.h"
+#include "core/ui/Progress.h"
+#include "core/ui/UserMessages.h"
 
 enum class TDiscConversion { Squash, Expand };
 

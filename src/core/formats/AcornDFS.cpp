@@ -1,10 +1,10 @@
-#include "formats/AcornDFS.h"
+#include "core/formats/AcornDFS.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "card/TextCompare.h"
+#include "core/common/TextCompare.h"
 
 namespace {
 

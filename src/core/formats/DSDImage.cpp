@@ -1,10 +1,10 @@
-#include "formats/DSDImage.h"
+#include "core/formats/DSDImage.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "card/TextCompare.h"
-#include "formats/AcornDFS.h"
+#include "core/common/TextCompare.h"
+#include "core/formats/AcornDFS.h"
 
 namespace zelto {
 

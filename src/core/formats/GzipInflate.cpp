@@ -1,4 +1,4 @@
-#include "formats/GzipInflate.h"
+#include "core/formats/GzipInflate.h"
 
 #include <zlib.h>
 

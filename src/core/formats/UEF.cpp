@@ -1,10 +1,10 @@
-#include "formats/UEF.h"
+#include "core/formats/UEF.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "card/TextCompare.h"
+#include "core/common/TextCompare.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "card/BlockDevice.h"
+#include "core/card/BlockDevice.h"
 
 struct TRCandidateDrives {
   std::vector<std::string> aDrives;  // drive letters on Windows, device paths elsewhere

@@ -1,4 +1,4 @@
-#include "settings/MemorySettingsKey.h"
+#include "core/settings/MemorySettingsKey.h"
 
 #include <charconv>
 

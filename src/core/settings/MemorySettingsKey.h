@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/SettingsKey.h"
+#include "core/settings/SettingsKey.h"
 
 class TMemorySettingsKey final : public TSettingsKey {
  public:

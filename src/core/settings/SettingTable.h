@@ -11,7 +11,7 @@
 #include <string>
 #include <variant>
 
-#include "settings/Settings.h"
+#include "core/settings/Settings.h"
 
 // In the order the rows are written to the key.
 enum class TSettingId : std::uint8_t {

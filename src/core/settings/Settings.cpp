@@ -1,10 +1,10 @@
-#include "settings/Settings.h"
+#include "core/settings/Settings.h"
 
 #include <limits>
 #include <type_traits>
 #include <variant>
 
-#include "settings/SettingTable.h"
+#include "core/settings/SettingTable.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/SettingsKey.h"
+#include "core/settings/SettingsKey.h"
 
 class TZeltoExplorerSettings {
  public:

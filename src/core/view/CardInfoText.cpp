@@ -1,10 +1,10 @@
-#include "view/CardInfoText.h"
+#include "core/view/CardInfoText.h"
 
-#include "card/HexText.h"
+#include "core/common/HexText.h"
 
 #include <cstdio>
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 
 namespace zelto {
 

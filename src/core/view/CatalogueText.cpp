@@ -1,6 +1,6 @@
-#include "view/CatalogueText.h"
+#include "core/view/CatalogueText.h"
 
-#include "view/HexViewText.h"
+#include "core/view/HexViewText.h"
 
 namespace zelto {
 namespace {

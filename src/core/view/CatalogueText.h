@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/AcornDFS.h"
-#include "formats/UEF.h"
+#include "core/formats/AcornDFS.h"
+#include "core/formats/UEF.h"
 
 namespace zelto {
 

@@ -1,7 +1,7 @@
-#include "view/DamageText.h"
+#include "core/view/DamageText.h"
 
-#include "card/Zelto.h"
-#include "ui/UserMessages.h"
+#include "core/card/Zelto.h"
+#include "core/ui/UserMessages.h"
 
 namespace zelto {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 class TZelto;
 class TUserMessages;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "card/HexText.h"
+#include "core/common/HexText.h"
 
 namespace zelto {
 

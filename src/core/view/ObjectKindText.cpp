@@ -1,4 +1,4 @@
-#include "view/ObjectKindText.h"
+#include "core/view/ObjectKindText.h"
 
 #include <array>
 #include <string_view>

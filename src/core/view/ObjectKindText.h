@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 namespace zelto {
 

@@ -1,11 +1,11 @@
-#include "view/UsageBar.h"
+#include "core/view/UsageBar.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 class TZelto;
 

@@ -1,4 +1,4 @@
-#include "card/ObjectIcons.h"
+#include "gui/card/ObjectIcons.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "card/GlobalStuffIcons.h"
+#include "core/card/GlobalStuffIcons.h"
 
 class TObjectIconList {
  public:

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "commands/ObjectCommands.h"
-#include "shell/CoreText.h"
-#include "shell/Main.h"
-#include "view/ObjectTree.h"
+#include "gui/commands/ObjectCommands.h"
+#include "gui/shell/CoreText.h"
+#include "gui/shell/Main.h"
+#include "gui/view/ObjectTree.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "commands/FileDialogs.h"
+#include "gui/commands/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

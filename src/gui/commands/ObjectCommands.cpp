@@ -1,4 +1,4 @@
-#include "commands/ObjectCommands.h"
+#include "gui/commands/ObjectCommands.h"
 
 #include <QAction>
 #include <QDir>
@@ -7,12 +7,12 @@
 #include <QMenu>
 #include <QTreeWidgetItemIterator>
 
-#include "commands/Backup.h"
-#include "commands/BackupIndex.h"
-#include "commands/ObjectMenu.h"
-#include "commands/SaveObjects.h"
-#include "shell/Main.h"
-#include "view/ObjectTree.h"
+#include "core/commands/Backup.h"
+#include "core/commands/BackupIndex.h"
+#include "gui/commands/ObjectMenu.h"
+#include "gui/commands/SaveObjects.h"
+#include "gui/shell/Main.h"
+#include "gui/view/ObjectTree.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <unordered_set>
 
-#include "commands/FileDialogs.h"
-#include "commands/SquashExpand.h"
+#include "gui/commands/FileDialogs.h"
+#include "core/commands/SquashExpand.h"
 
 class QAction;
 class TfrmMain;

@@ -1,4 +1,4 @@
-#include "commands/ObjectMenu.h"
+#include "gui/commands/ObjectMenu.h"
 
 TRObjectMenuState ObjectMenuState(const TRObjectMenuInput& r) {
   TRObjectMenuState s;

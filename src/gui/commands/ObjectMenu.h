@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 struct TRObjectMenuInput {
   const TRZelto_CatalogueEntry* pEntry = nullptr;  // the current node's entry, if any

@@ -1,13 +1,13 @@
-#include "commands/SaveObjects.h"
+#include "gui/commands/SaveObjects.h"
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <vector>
 
-#include "card/TextCompare.h"
-#include "view/DamageText.h"
-#include "shell/CoreText.h"
+#include "core/common/TextCompare.h"
+#include "core/view/DamageText.h"
+#include "gui/shell/CoreText.h"
 
 namespace {
 

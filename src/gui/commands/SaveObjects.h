@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "card/Zelto.h"
-#include "commands/FileDialogs.h"
+#include "core/card/Zelto.h"
+#include "gui/commands/FileDialogs.h"
 
 // Whether the object's bytes are a UEF container (the file written would be a real
 // .uef); tapes usually lie on the card as plain tape blocks.

@@ -1,4 +1,4 @@
-#include "shell/AboutSplash.h"
+#include "gui/shell/AboutSplash.h"
 
 #include <QApplication>
 #include <QBitmap>

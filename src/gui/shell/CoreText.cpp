@@ -1,4 +1,4 @@
-#include "shell/CoreText.h"
+#include "gui/shell/CoreText.h"
 
 #include <QStringDecoder>
 

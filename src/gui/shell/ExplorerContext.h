@@ -6,12 +6,12 @@
 #include <functional>
 #include <memory>
 
-#include "card/BlockDevice.h"
-#include "card/ObjectIcons.h"
-#include "card/Zelto.h"
-#include "settings/Settings.h"
-#include "ui/Progress.h"
-#include "ui/UserMessages.h"
+#include "core/card/BlockDevice.h"
+#include "gui/card/ObjectIcons.h"
+#include "core/card/Zelto.h"
+#include "core/settings/Settings.h"
+#include "core/ui/Progress.h"
+#include "core/ui/UserMessages.h"
 
 // The progress of the one operation that may run at a time: it passes every call on
 // to frmWait and knows whether an operation is running, so that nothing else starts

@@ -1,4 +1,4 @@
-#include "shell/Main.h"
+#include "gui/shell/Main.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -16,14 +16,14 @@
 #include <exception>
 #include <new>
 
-#include "card/DebugLog.h"
-#include "commands/ObjectCommands.h"
-#include "shell/AboutSplash.h"
-#include "shell/CoreText.h"
-#include "view/ObjectDetails.h"
-#include "view/ObjectTree.h"
-#include "view/UsageBar.h"
-#include "view/UsageBarPanel.h"
+#include "core/card/DebugLog.h"
+#include "gui/commands/ObjectCommands.h"
+#include "gui/shell/AboutSplash.h"
+#include "gui/shell/CoreText.h"
+#include "gui/view/ObjectDetails.h"
+#include "gui/view/ObjectTree.h"
+#include "core/view/UsageBar.h"
+#include "gui/view/UsageBarPanel.h"
 
 namespace {
 

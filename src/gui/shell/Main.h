@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "card/BlockDevice.h"
-#include "settings/SettingsKey.h"
-#include "shell/ExplorerContext.h"
+#include "core/card/BlockDevice.h"
+#include "core/settings/SettingsKey.h"
+#include "gui/shell/ExplorerContext.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "shell/PleaseWait.h"
+#include "gui/shell/PleaseWait.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/CoreText.h"
+#include "gui/shell/CoreText.h"
 
 namespace {
 

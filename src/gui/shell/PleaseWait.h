@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
-#include "ui/Progress.h"
+#include "core/ui/Progress.h"
 
 class QLabel;
 class QProgressBar;

@@ -10,15 +10,15 @@
 #include <QTimer>
 #include <memory>
 
-#include "card/DebugLog.h"
-#include "commands/DemoCard.h"
-#include "QtSettingsKey.h"
-#include "settings/CandidateDrives.h"
-#include "shell/AboutSplash.h"
-#include "shell/Main.h"
-#include "shell/PleaseWait.h"
-#include "shell/QtUserMessages.h"
-#include "view/ObjectTree.h"
+#include "core/card/DebugLog.h"
+#include "core/commands/DemoCard.h"
+#include "qtsettings/QtSettingsKey.h"
+#include "core/settings/CandidateDrives.h"
+#include "gui/shell/AboutSplash.h"
+#include "gui/shell/Main.h"
+#include "gui/shell/PleaseWait.h"
+#include "gui/shell/QtUserMessages.h"
+#include "gui/view/ObjectTree.h"
 
 namespace {
 

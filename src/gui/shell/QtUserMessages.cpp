@@ -1,9 +1,9 @@
-#include "shell/QtUserMessages.h"
+#include "gui/shell/QtUserMessages.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "shell/CoreText.h"
+#include "gui/shell/CoreText.h"
 
 namespace {
 

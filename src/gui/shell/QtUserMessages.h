@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/UserMessages.h"
+#include "core/ui/UserMessages.h"
 
 class TQtUserMessages final : public TUserMessages {
  public:

@@ -6,7 +6,7 @@
 #include <QTreeWidgetItem>
 #include <cstdint>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 // The system's text comparison over node texts (8-bit characters): only a..z fold.
 int CompareNodeText(const QString& a, const QString& b);

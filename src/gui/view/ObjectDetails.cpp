@@ -1,4 +1,4 @@
-#include "view/ObjectDetails.h"
+#include "gui/view/ObjectDetails.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,16 +14,16 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "formats/AcornDFS.h"
-#include "formats/UEF.h"
-#include "shell/CoreText.h"
-#include "shell/ExplorerContext.h"
-#include "view/CardInfoText.h"
-#include "view/CatalogueText.h"
-#include "view/DamageText.h"
-#include "view/HexViewText.h"
-#include "view/ObjectInfoText.h"
-#include "view/ObjectTree.h"
+#include "core/formats/AcornDFS.h"
+#include "core/formats/UEF.h"
+#include "gui/shell/CoreText.h"
+#include "gui/shell/ExplorerContext.h"
+#include "core/view/CardInfoText.h"
+#include "core/view/CatalogueText.h"
+#include "core/view/DamageText.h"
+#include "core/view/HexViewText.h"
+#include "gui/view/ObjectInfoText.h"
+#include "gui/view/ObjectTree.h"
 
 namespace {
 

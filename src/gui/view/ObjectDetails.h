@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 class QLabel;
 class QPlainTextEdit;

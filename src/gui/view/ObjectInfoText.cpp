@@ -1,7 +1,7 @@
-#include "card/HexText.h"
-#include "view/ObjectInfoText.h"
+#include "core/common/HexText.h"
+#include "gui/view/ObjectInfoText.h"
 
-#include "view/CardInfoText.h"
+#include "core/view/CardInfoText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "card/ZeltoRecords.h"
+#include "core/card/ZeltoRecords.h"
 
 // "Filingsystem (BBC B Acorn DFS 2.26 Patched)", "Discimage (TAPE)", "Tool", ...;
 // empty for main types 4 and above.

@@ -1,4 +1,4 @@
-#include "view/ObjectTree.h"
+#include "gui/view/ObjectTree.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "card/BlockDevice.h"
-#include "shell/CoreText.h"
-#include "shell/ExplorerContext.h"
-#include "view/DamageText.h"
-#include "view/TreeRenameDelegate.h"
+#include "core/card/BlockDevice.h"
+#include "gui/shell/CoreText.h"
+#include "gui/shell/ExplorerContext.h"
+#include "core/view/DamageText.h"
+#include "gui/view/TreeRenameDelegate.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "view/MyTreeNode.h"
+#include "gui/view/MyTreeNode.h"
 
 class TExplorerContext;
 class TZelto;

@@ -1,9 +1,9 @@
-#include "view/TreeRenameDelegate.h"
+#include "gui/view/TreeRenameDelegate.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "view/ObjectTree.h"
+#include "gui/view/ObjectTree.h"
 
 TTreeRenameDelegate::TTreeRenameDelegate(TObjectTree* pTree) : QStyledItemDelegate(pTree), FpTree(pTree) {}
 

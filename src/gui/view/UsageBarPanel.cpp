@@ -1,4 +1,4 @@
-#include "view/UsageBarPanel.h"
+#include "gui/view/UsageBarPanel.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "shell/CoreText.h"
+#include "gui/shell/CoreText.h"
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* pEvent) {
   if (pEvent->button() == Qt::LeftButton && rect().contains(pEvent->position().toPoint())) emit clicked();

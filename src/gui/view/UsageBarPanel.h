@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QLabel>
 
-#include "view/UsageBar.h"
+#include "core/view/UsageBar.h"
 
 class QFrame;
 

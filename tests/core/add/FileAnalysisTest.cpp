@@ -1,4 +1,4 @@
-#include "add/FileAnalysis.h"
+#include "core/add/FileAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "add/AddFixtures.h"
-#include "add/DistributorGuess.h"
-#include "add/PCFile.h"
+#include "core/add/DistributorGuess.h"
+#include "core/add/PCFile.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/FakeProgress.h"
-#include "formats/DSDImage.h"
+#include "core/formats/DSDImage.h"
 
 using namespace addfixtures;
 

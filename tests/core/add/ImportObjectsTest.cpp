@@ -1,9 +1,9 @@
-#include "add/ImportObjects.h"
+#include "core/add/ImportObjects.h"
 
 #include <gtest/gtest.h>
 
 #include "add/AddFixtures.h"
-#include "add/FileAnalysis.h"
+#include "core/add/FileAnalysis.h"
 #include "fakes/CardFixture.h"
 #include "fakes/FakeProgress.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "card/BlockDevice.h"
+#include "core/card/BlockDevice.h"
 #include "fakes/TempFolder.h"
 
 namespace {

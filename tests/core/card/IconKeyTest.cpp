@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "card/GlobalStuffIcons.h"
+#include "core/card/GlobalStuffIcons.h"
 
 namespace {
 

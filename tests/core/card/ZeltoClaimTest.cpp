@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/MemoryBlockDevice.h"
-#include "settings/Settings.h"
+#include "core/settings/Settings.h"
 
 namespace {
 

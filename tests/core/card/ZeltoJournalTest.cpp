@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "card/CatalogueJournal.h"
+#include "core/card/CatalogueJournal.h"
 #include "fakes/CardFixture.h"
 #include "fakes/CardObjects.h"
 

@@ -1,4 +1,4 @@
-#include "commands/BackupIndex.h"
+#include "core/commands/BackupIndex.h"
 
 #include <gtest/gtest.h>
 

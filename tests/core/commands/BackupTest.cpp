@@ -1,4 +1,4 @@
-#include "commands/Backup.h"
+#include "core/commands/Backup.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <csignal>
 
-#include "commands/BackupIndex.h"
+#include "core/commands/BackupIndex.h"
 #include "commands/CommandFixtures.h"
 #include "fakes/FakeProgress.h"
 

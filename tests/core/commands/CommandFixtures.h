@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 #include "fakes/TempFolder.h"
 #include "fakes/CardFixture.h"
 #include "formats/FormatFixtures.h"

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <map>
 
-#include "card/Zelto.h"
-#include "commands/DemoCard.h"
+#include "core/card/Zelto.h"
+#include "core/commands/DemoCard.h"
 #include "fakes/CardFixture.h"
-#include "formats/AcornDFS.h"
-#include "formats/UEF.h"
+#include "core/formats/AcornDFS.h"
+#include "core/formats/UEF.h"
 
 namespace {
 

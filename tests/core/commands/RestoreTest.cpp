@@ -1,11 +1,11 @@
-#include "commands/Restore.h"
+#include "core/commands/Restore.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "commands/Backup.h"
-#include "commands/BackupIndex.h"
+#include "core/commands/Backup.h"
+#include "core/commands/BackupIndex.h"
 #include "commands/CommandFixtures.h"
 #include "fakes/FakeProgress.h"
 

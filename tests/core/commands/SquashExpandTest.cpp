@@ -1,4 +1,4 @@
-#include "commands/SquashExpand.h"
+#include "core/commands/SquashExpand.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "card/Zelto.h"
-#include "commands/SquashExpand.h"
+#include "core/card/Zelto.h"
+#include "core/commands/SquashExpand.h"
 #include "fakes/CardChecker.h"
-#include "formats/AcornDFS.h"
+#include "core/formats/AcornDFS.h"
 #include "formats/FormatFixtures.h"
 
 namespace cardobjects {

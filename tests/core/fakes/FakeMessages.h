@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/UserMessages.h"
+#include "core/ui/UserMessages.h"
 
 class TFakeMessages final : public TUserMessages {
  public:

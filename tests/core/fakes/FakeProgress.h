@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Progress.h"
+#include "core/ui/Progress.h"
 
 class TFakeProgress final : public TProgress {
  public:

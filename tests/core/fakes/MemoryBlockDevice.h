@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "card/BlockDevice.h"
+#include "core/card/BlockDevice.h"
 
 struct TMemoryCard {
   explicit TMemoryCard(std::size_t intSize, std::uint8_t intFill = 0)

@@ -1,7 +1,7 @@
 #pragma once
 // Reaches the store's private write path, which has edge cases of its own.
 
-#include "card/Zelto.h"
+#include "core/card/Zelto.h"
 
 class TZeltoTestAccess {
  public:

@@ -1,4 +1,4 @@
-#include "formats/AcornDFS.h"
+#include "core/formats/AcornDFS.h"
 
 #include <gtest/gtest.h>
 

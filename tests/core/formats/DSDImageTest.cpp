@@ -1,8 +1,8 @@
-#include "formats/DSDImage.h"
+#include "core/formats/DSDImage.h"
 
 #include <gtest/gtest.h>
 
-#include "formats/AcornDFS.h"
+#include "core/formats/AcornDFS.h"
 #include "formats/FormatFixtures.h"
 
 using namespace fixtures;

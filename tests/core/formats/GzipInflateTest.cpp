@@ -1,9 +1,9 @@
-#include "formats/GzipInflate.h"
+#include "core/formats/GzipInflate.h"
 
 #include <gtest/gtest.h>
 
 #include "formats/FormatFixtures.h"
-#include "formats/UEF.h"
+#include "core/formats/UEF.h"
 
 using namespace fixtures;
 

@@ -1,4 +1,4 @@
-#include "formats/UEF.h"
+#include "core/formats/UEF.h"
 
 #include <gtest/gtest.h>
 

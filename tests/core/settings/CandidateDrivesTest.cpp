@@ -1,4 +1,4 @@
-#include "settings/CandidateDrives.h"
+#include "core/settings/CandidateDrives.h"
 
 #include <gtest/gtest.h>
 

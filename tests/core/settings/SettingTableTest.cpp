@@ -1,10 +1,10 @@
-#include "settings/SettingTable.h"
+#include "core/settings/SettingTable.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "settings/MemorySettingsKey.h"
+#include "core/settings/MemorySettingsKey.h"
 
 namespace {
 

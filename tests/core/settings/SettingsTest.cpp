@@ -1,8 +1,8 @@
-#include "settings/Settings.h"
+#include "core/settings/Settings.h"
 
 #include <gtest/gtest.h>
 
-#include "settings/MemorySettingsKey.h"
+#include "core/settings/MemorySettingsKey.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "card/HexText.h"
-#include "view/CardInfoText.h"
+#include "core/common/HexText.h"
+#include "core/view/CardInfoText.h"
 
 #include <gtest/gtest.h>
 

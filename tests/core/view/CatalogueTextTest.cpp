@@ -1,4 +1,4 @@
-#include "view/CatalogueText.h"
+#include "core/view/CatalogueText.h"
 
 #include <gtest/gtest.h>
 

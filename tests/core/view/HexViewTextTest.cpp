@@ -1,4 +1,4 @@
-#include "view/HexViewText.h"
+#include "core/view/HexViewText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "view/ObjectKindText.h"
+#include "core/view/ObjectKindText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "view/UsageBar.h"
+#include "core/view/UsageBar.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <deque>
 #include <memory>
 
-#include "commands/DemoCard.h"
-#include "commands/FileDialogs.h"
-#include "commands/ObjectCommands.h"
-#include "shell/CoreText.h"
+#include "core/commands/DemoCard.h"
+#include "gui/commands/FileDialogs.h"
+#include "gui/commands/ObjectCommands.h"
+#include "gui/shell/CoreText.h"
 #include "support/GuiFixture.h"
-#include "view/ObjectDetails.h"
-#include "view/ObjectTree.h"
-#include "view/UsageBar.h"
-#include "view/UsageBarPanel.h"
+#include "gui/view/ObjectDetails.h"
+#include "gui/view/ObjectTree.h"
+#include "core/view/UsageBar.h"
+#include "gui/view/UsageBarPanel.h"
 
 // Answers each file dialog with the next path of the script; an empty path, or the
 // end of the script, is a cancel.

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "card/Zelto.h"
-#include "commands/DemoCard.h"
-#include "settings/Settings.h"
-#include "view/ObjectTree.h"
+#include "core/card/Zelto.h"
+#include "core/commands/DemoCard.h"
+#include "core/settings/Settings.h"
+#include "gui/view/ObjectTree.h"
 
 TRTestObject TestObject(std::uint8_t intMain, std::uint8_t intSub, const std::string& strName, std::uint32_t intSize) {
   TRTestObject r{intMain, intSub, strName, std::vector<std::uint8_t>(intSize)};

@@ -10,8 +10,8 @@
 #include "fakes/FakeMessages.h"
 #include "fakes/FakeProgress.h"
 #include "fakes/MemoryBlockDevice.h"
-#include "settings/MemorySettingsKey.h"
-#include "shell/Main.h"
+#include "core/settings/MemorySettingsKey.h"
+#include "gui/shell/Main.h"
 
 class TZelto;
 

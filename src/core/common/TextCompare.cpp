@@ -1,4 +1,4 @@
-#include "card/TextCompare.h"
+#include "core/common/TextCompare.h"
 
 namespace zelto {
 namespace {

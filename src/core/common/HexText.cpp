@@ -1,4 +1,4 @@
-#include "card/HexText.h"
+#include "core/common/HexText.h"
 
 namespace zelto {
 
