@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "WindowBench.h"
 #include "core/card/Zelto.h"
 #include "core/commands/DemoCard.h"
 #include "core/commands/SquashExpand.h"
-#include "WindowBench.h"
-#include "fakes/FakeMessages.h"
-#include "fakes/MemoryBlockDevice.h"
 #include "core/settings/MemorySettingsKey.h"
 #include "core/settings/Settings.h"
+#include "fakes/FakeMessages.h"
+#include "fakes/MemoryBlockDevice.h"
 #include "gui/shell/Main.h"
 #include "gui/shell/PleaseWait.h"
 #include "gui/view/ObjectTree.h"

@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 
 #include "core/card/FileBlockDevice.h"
 #include "fakes/CardFixture.h"
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::uint64_t kCardSize = 4ull * 1024 * 1024 * 1024;  // a full 4 GiB card, sparse on disk
-constexpr std::uint32_t kSpacing = 65000;                      // bytes between objects
+constexpr std::uint32_t kSpacing = 65000;                       // bytes between objects
 
 // A card image with intCount one-sector tools spread over the card, its catalogue
 // written directly (the objects' own bytes do not matter here).
@@ -101,7 +101,8 @@ void BM_AddObjectAt(benchmark::State& state) {
     }
     state.PauseTiming();
     const auto& aCat = z.aCatalogue();
-    z.DeleteCatEntry(*std::find_if(aCat.begin(), aCat.end(), [&](auto p) { return p->intMMCAddress == e.intMMCAddress; }));
+    z.DeleteCatEntry(
+        *std::find_if(aCat.begin(), aCat.end(), [&](auto p) { return p->intMMCAddress == e.intMMCAddress; }));
     state.ResumeTiming();
   }
   z.FlushMMCDevice(false);
@@ -168,7 +169,9 @@ void BM_FirstFitWalkBaseline(benchmark::State& state) {
         TRZelto_FreespaceBlock* b = aMap[i];
         const std::uint64_t bEnd = std::uint64_t{b->intStartAddress} + b->intLength;
         if (b->intStartAddress <= a - 512 && a + s <= bEnd) {
-          if (bEnd > a + s) aMap.push_back(new TRZelto_FreespaceBlock{static_cast<std::uint32_t>(a + s), static_cast<std::uint32_t>(bEnd - a - s)});
+          if (bEnd > a + s)
+            aMap.push_back(new TRZelto_FreespaceBlock{static_cast<std::uint32_t>(a + s),
+                                                      static_cast<std::uint32_t>(bEnd - a - s)});
           b->intLength = static_cast<std::uint32_t>(a - 512 - b->intStartAddress);
           if (b->intLength == 0) {
             delete b;

@@ -1,7 +1,7 @@
 #pragma once
 // What the window's benchmarks share: the offscreen application around the runs,
-// and a card of 65,535 entries written directly in catalogue order: tools and DFS discs in groups of 100 by the dot in their names, each
-// object behind its header block. The discs hold aDiscBytes (or 512 blank bytes).
+// and a card of 65,535 entries written directly in catalogue order: tools and DFS discs in groups of 100 by the dot in
+// their names, each object behind its header block. The discs hold aDiscBytes (or 512 blank bytes).
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/card/ZeltoRecords.h"
+#include "core/settings/MemorySettingsKey.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/MemoryBlockDevice.h"
-#include "core/settings/MemorySettingsKey.h"
 #include "gui/shell/Main.h"
 #include "gui/shell/PleaseWait.h"
 
@@ -51,9 +51,8 @@ inline std::shared_ptr<TMemoryCard> FullCard(const std::function<bool(std::uint3
       std::memcpy(pCard->aVisible.data() + e.intMMCAddress, aDiscBytes.data(), aDiscBytes.size());
     aEntries.push_back(e);
   }
-  std::sort(aEntries.begin(), aEntries.end(), [](const auto& a, const auto& b) {
-    return zelto::CatalogueSortKey(a) < zelto::CatalogueSortKey(b);
-  });
+  std::sort(aEntries.begin(), aEntries.end(),
+            [](const auto& a, const auto& b) { return zelto::CatalogueSortKey(a) < zelto::CatalogueSortKey(b); });
   TRZelto_GlobalHeader h{};
   std::memcpy(h.strSignature, zelto::kCardSignature, 8);
   h.intCatalogueEntries = kEntries;
@@ -98,7 +97,8 @@ inline int RunWindowBenchmarks(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The offscreen platform's notes about window features would bury the figures.
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& strMsg) {
-    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg) std::fprintf(stderr, "%s\n", qPrintable(strMsg));
+    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
+      std::fprintf(stderr, "%s\n", qPrintable(strMsg));
   });
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

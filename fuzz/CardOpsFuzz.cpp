@@ -199,7 +199,8 @@ class TRun {
     for (const auto& e : r.aEntries) {
       FlModel = FlModel && aNames.insert(Folded(e.strName)).second;
       FaModel[e.strName] = TBytes(FaInput.begin() + e.intAddress, FaInput.begin() + e.To());
-      if (!cardcheck::HeaderBlockIntact(FaInput.data() + e.From(), e, false)) FaOddBlocks.insert({e.intAddress, e.intSize});
+      if (!cardcheck::HeaderBlockIntact(FaInput.data() + e.From(), e, false))
+        FaOddBlocks.insert({e.intAddress, e.intSize});
     }
   }
 
@@ -230,7 +231,8 @@ class TRun {
         const std::string strName = "n" + std::to_string(FintNames++);
         const TBytes a = Data();
         auto e = Entry(static_cast<std::uint8_t>(1 + Fin.Byte() % 3), Fin.Byte() % 4, strName, a.size());
-        if (NameIsFree(strName) && z.AddObjectToZelto(&e, a.data(), Fin.Byte() % 2)) FaModel[strName] = cardobjects::Stored(a);
+        if (NameIsFree(strName) && z.AddObjectToZelto(&e, a.data(), Fin.Byte() % 2))
+          FaModel[strName] = cardobjects::Stored(a);
         break;
       }
       case 1: {  // new content by name
@@ -343,7 +345,8 @@ class TRun {
       if (r.aOutcomes[i] == TDiscConversionOutcome::Converted) FaModel[zelto::EntryName(*aSelection[i])] = aAfter[i];
   }
 
-  static TRZelto_CatalogueEntry Entry(std::uint8_t intMain, std::uint8_t intSub, const std::string& strName, std::size_t n) {
+  static TRZelto_CatalogueEntry Entry(std::uint8_t intMain, std::uint8_t intSub, const std::string& strName,
+                                      std::size_t n) {
     TRZelto_CatalogueEntry e{};
     e.intObjectMaintype = intMain;
     e.intObjectSubtype = intSub;

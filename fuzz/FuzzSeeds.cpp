@@ -17,11 +17,18 @@ std::vector<TBytes> DiscSeeds() {
   SetDFSTitle(aPlain, "FUZZ-DISC");
   SetDFSBoot(aPlain, 3);
   AddDFSFile(aPlain, {.strName = "!BOOT", .intLoad = 0x1900, .intExec = 0x801F, .intLength = 0x120, .intSector = 2});
-  AddDFSFile(aPlain, {.strName = "GAME", .chDir = 'G', .lLocked = true, .intLength = 0x1ABCD, .intSector = 0x105,
-                      .intLoadHigh = 3, .intExecHigh = 2});
+  AddDFSFile(aPlain, {.strName = "GAME",
+                      .chDir = 'G',
+                      .lLocked = true,
+                      .intLength = 0x1ABCD,
+                      .intSector = 0x105,
+                      .intLoadHigh = 3,
+                      .intExecHigh = 2});
   TBytes aWatford = MakeDFSSide(400, 1024);
   MarkWatford(aWatford);
-  for (int i = 0; i < 33; ++i) AddDFSFile(aWatford, {.strName = "F" + std::to_string(i), .intLength = 256, .intSector = static_cast<std::uint16_t>(4 + i)});
+  for (int i = 0; i < 33; ++i)
+    AddDFSFile(aWatford,
+               {.strName = "F" + std::to_string(i), .intLength = 256, .intSector = static_cast<std::uint16_t>(4 + i)});
   TBytes aSides;
   for (int i = 0; i < 3; ++i) {
     TBytes aSide = MakeDFSSide(4);
@@ -37,23 +44,23 @@ std::vector<TBytes> TapeSeeds() {
   const TBytes aA1 = MakeTapeBlock("ALPHA", 0xFFFF1900, 0xFFFF801F, 1, DataOf(17, 2), 0x80);
   const TBytes aB0 = MakeTapeBlock("TENLETTERS", 0x3000, 0x3100, 0, DataOf(40, 3), 0x81);
   const TBytes aPlain = Concat({aA0, aA1, aB0});
-  const TBytes aContainer = Concat({UEFHeader(), Chunk(0x0000, TextBody("seed")), Chunk(0x0009, TextBody("title")),
-                                    Chunk(0x0110, {0xDC, 0x05}), Chunk(0x0100, {0xAA}), Chunk(0x0100, aA0),
-                                    Chunk(0x0112, {0x10, 0x00}), Chunk(0x0102, ExplicitBitsBody(aA1, 2)),
-                                    Chunk(0x0111, {0xDC, 0x05, 0x58, 0x02}), Chunk(0x0104, DefinedFormatBody(8, 'E', 1, aB0)),
-                                    Chunk(0x0104, DefinedFormatBody(7, 'O', 2, {1, 2, 3})), TBytes(6, 0)});
+  const TBytes aContainer = Concat(
+      {UEFHeader(), Chunk(0x0000, TextBody("seed")), Chunk(0x0009, TextBody("title")), Chunk(0x0110, {0xDC, 0x05}),
+       Chunk(0x0100, {0xAA}), Chunk(0x0100, aA0), Chunk(0x0112, {0x10, 0x00}), Chunk(0x0102, ExplicitBitsBody(aA1, 2)),
+       Chunk(0x0111, {0xDC, 0x05, 0x58, 0x02}), Chunk(0x0104, DefinedFormatBody(8, 'E', 1, aB0)),
+       Chunk(0x0104, DefinedFormatBody(7, 'O', 2, {1, 2, 3})), TBytes(6, 0)});
   return {aPlain, aContainer, Concat({UEFHeader(), Chunk(0x0100, aPlain)})};
 }
 
 // card_ops: patches of the header and catalogue, settings, then changes (see CardOpsFuzz.cpp).
 std::vector<TBytes> CardOpsSeeds() {
-  const TBytes aChanges = {7,                             // settings
-                           0, 1, 1, 30, 3, 2, 1, 0,        // add a disc
-                           1, 2, 5, 0, 0x10, 0x20,         // new content for an entry by name
-                           3, 4, 4, 1, 9,                  // rename, into Deleted objects, flush
-                           7, 1, 0, 3, 8, 0, 1, 2,         // squash two, expand two
-                           2, 5, 9, 0, 0x40, 0x01,         // new content for an entry
-                           5, 2, 6, 11, 10, 1, 12, 0};     // delete, purge, reload, settings, format
+  const TBytes aChanges = {7,                                 // settings
+                           0, 1, 1, 30, 3,    2,    1,  0,    // add a disc
+                           1, 2, 5, 0,  0x10, 0x20,           // new content for an entry by name
+                           3, 4, 4, 1,  9,                    // rename, into Deleted objects, flush
+                           7, 1, 0, 3,  8,    0,    1,  2,    // squash two, expand two
+                           2, 5, 9, 0,  0x40, 0x01,           // new content for an entry
+                           5, 2, 6, 11, 10,   1,    12, 0};   // delete, purge, reload, settings, format
   const TBytes aMoved = {1, 2, 1, 0x10, 0x00};                // the second entry moved up by 16 x 256 bytes
   const TBytes aLong = {1, 1, 0, 1, 0xF0, 0xFF, 0xFF, 0x7F};  // the first entry's size past the card
   const TBytes aCount = {1, 0, 16, 0, 3, 0xFF, 0xFF, 0, 0};   // the header's entry count

@@ -26,9 +26,9 @@ inline constexpr std::size_t kAnyNumberOfArgs = static_cast<std::size_t>(-1);
 
 struct TCliCommand {
   std::string strName;
-  std::string strArguments;    // after the name in the usage line, e.g. "[--permanent] NAME..."
-  std::string strSummary;      // one line in "zelto --help"
-  std::string strDescription;  // the paragraph of "zelto COMMAND --help"; lines end with "\n"
+  std::string strArguments;          // after the name in the usage line, e.g. "[--permanent] NAME..."
+  std::string strSummary;            // one line in "zelto --help"
+  std::string strDescription;        // the paragraph of "zelto COMMAND --help"; lines end with "\n"
   std::vector<TCliOption> aOptions;  // the command's own; -d, --yes, --no and --help come with every command
   std::size_t intMinArgs = 0;
   std::size_t intMaxArgs = 0;

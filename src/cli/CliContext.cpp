@@ -3,9 +3,9 @@
 #include <clocale>
 #include <locale>
 
-#include "qtsettings/QtSettingsKey.h"
 #include "core/settings/CandidateDrives.h"
 #include "core/settings/SettingTable.h"
+#include "qtsettings/QtSettingsKey.h"
 
 TCliContext::TCliContext(const TRCliGlobalOptions& rOptions)
     : FrOptions(rOptions), FrMessages(rOptions.lYes, rOptions.lNo) {}
@@ -51,7 +51,8 @@ TZelto* TCliContext::OpenCardAt(const std::string& strDrive, TCardNeed need, TCa
     // The store has shown the device error or the damage; only a card that was read
     // and holds no catalogue is one that formatting would prepare.
     if (FpZelto->lUnreadable())
-      FrMessages.Error("Error - The card in '" + DriveDisplayName(strDrive) + "' could not be read, so nothing was done.");
+      FrMessages.Error("Error - The card in '" + DriveDisplayName(strDrive) +
+                       "' could not be read, so nothing was done.");
     else if (!FpZelto->lDamagedCatalogue())
       FrMessages.Error("Error - The card in '" + DriveDisplayName(strDrive) +
                        "' holds no Zelto catalogue. 'zelto format' prepares it.");

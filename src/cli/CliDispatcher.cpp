@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <iostream>
 #include <exception>
+#include <iostream>
 #include <map>
 #include <new>
 

@@ -16,7 +16,8 @@ std::string SafeFileName(const std::string& strObjectName) {
 #endif
     strName += (c == '/' || c == '\\' || u < 32 || u == 127 || lForbidden) ? '_' : c;
   }
-  if (strName.find_first_not_of('.') == std::string::npos) strName = std::string(strName.size() ? strName.size() : 1, '_');
+  if (strName.find_first_not_of('.') == std::string::npos)
+    strName = std::string(strName.size() ? strName.size() : 1, '_');
   return strName;
 }
 

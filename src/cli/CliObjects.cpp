@@ -44,8 +44,8 @@ std::vector<PRZelto_CatalogueEntry> FindObjects(const TZelto& rZelto, const std:
   return aFound;
 }
 
-PRZelto_CatalogueEntry FindSingleObject(const TZelto& rZelto, const std::string& strName,
-                                        const TRTypeFilter& rFilter, TUserMessages& rMessages) {
+PRZelto_CatalogueEntry FindSingleObject(const TZelto& rZelto, const std::string& strName, const TRTypeFilter& rFilter,
+                                        TUserMessages& rMessages) {
   const std::vector<PRZelto_CatalogueEntry> aFound = FindObjects(rZelto, strName, rFilter);
   if (aFound.size() == 1) return aFound.front();
   if (aFound.empty()) {

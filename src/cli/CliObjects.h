@@ -27,8 +27,8 @@ std::vector<PRZelto_CatalogueEntry> FindObjects(const TZelto& rZelto, const std:
 
 // The one object named strName, or null after telling the user that there is
 // none or that there are several (listing them).
-PRZelto_CatalogueEntry FindSingleObject(const TZelto& rZelto, const std::string& strName,
-                                        const TRTypeFilter& rFilter, TUserMessages& rMessages);
+PRZelto_CatalogueEntry FindSingleObject(const TZelto& rZelto, const std::string& strName, const TRTypeFilter& rFilter,
+                                        TUserMessages& rMessages);
 
 // The --type option of rArgs; false (with the usage message printed) when it is not a type.
 bool TypeFilterFromArgs(const TCliArgs& rArgs, const std::string& strCommand, TRTypeFilter& rFilter);

@@ -13,7 +13,7 @@ class QSettings;
 
 class TQtSettingsKey final : public TSettingsKey {
  public:
-  TQtSettingsKey();                                  // the application's native key
+  TQtSettingsKey();                                        // the application's native key
   explicit TQtSettingsKey(const std::string& strIniFile);  // an INI file instead
   ~TQtSettingsKey() override;
 

@@ -1,8 +1,8 @@
 // zelto backup and zelto restore: index files, image folders and cards restored from them.
 
 #include "CliTestSupport.h"
-#include "core/commands/BackupIndex.h"
 #include "commands/CommandFixtures.h"
+#include "core/commands/BackupIndex.h"
 
 using namespace cmdfix;
 
@@ -17,7 +17,8 @@ class BackupCommandsTest : public TCliTest {
     MakeCard("card.img", "2M");  // objects stack down from 0x1FE000
     WriteSettings("[General]\nMMCDrive=card.img\n");
     PutOnCardImage(Path("card.img").string(),
-                   {{2, 0, "TOOL", cmdfix::Pattern(3000, 1)}, {3, 1, "GAMES.ELITE", DFSSide(800, 204800, 0x12F)},
+                   {{2, 0, "TOOL", cmdfix::Pattern(3000, 1)},
+                    {3, 1, "GAMES.ELITE", DFSSide(800, 204800, 0x12F)},
                     {3, 3, "TAPE", fixtures::MakeTapeBlock("P", 0x1900, 0x1900, 0, cmdfix::Pattern(100, 2), 0x80)}});
   }
   TBytes Get(const std::string& strCard, const std::string& strName) const {
@@ -163,8 +164,9 @@ TEST_F(BackupCommandsTest, ABackupNeverWritesIntoAnImageFolderThatHoldsOtherFile
 
   TRRun r = Run({"-d", "other.img", "backup", "x.bak"});
   EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.strErr, "The image folder 'x' exists already and is not empty. Nothing was written.\n"
-                      "Use --force to replace the backup that is there.\n");
+  EXPECT_EQ(r.strErr,
+            "The image folder 'x' exists already and is not empty. Nothing was written.\n"
+            "Use --force to replace the backup that is there.\n");
   EXPECT_FALSE(std::filesystem::exists(Path("x.bak")));
   EXPECT_TRUE(SameBytes(FileBytes(Image("x", "IMG00000.bin")), aImage));
 
@@ -190,8 +192,9 @@ TEST_F(BackupCommandsTest, AnImageCutShortIsRefusedBeforeTheCardIsFormatted) {
   const TRRun r = Run({"restore", "--format", "b.txt"});
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strOut, "");
-  EXPECT_EQ(r.strErr, "The image 'b/IMG00001.bin' holds 1000 bytes, but line 3 of the backup indexfile gives 204800.\n"
-                          "Nothing was imported.\n");
+  EXPECT_EQ(r.strErr,
+            "The image 'b/IMG00001.bin' holds 1000 bytes, but line 3 of the backup indexfile gives 204800.\n"
+            "Nothing was imported.\n");
   EXPECT_TRUE(ReadFile("card.img") == aCard);
 }
 
@@ -213,8 +216,8 @@ TEST_F(BackupCommandsTest, RestoreWithFormatOfAnIndexWithNothingUsableLeavesTheC
   const TBytes aCard = ReadFile("card.img");
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.strSizeColumn);
-    WriteFile(Path("one.txt").string(), std::string("ZeltoExplorer Backup (x)\r\n 2  0 ") + c.strSizeColumn +
-                                            " 001FD400 IMG00000.bin TOOL\r\n");
+    WriteFile(Path("one.txt").string(),
+              std::string("ZeltoExplorer Backup (x)\r\n 2  0 ") + c.strSizeColumn + " 001FD400 IMG00000.bin TOOL\r\n");
     std::filesystem::remove(Path("one/IMG00000.bin"));
     if (c.intImageBytes != 0 || std::string(c.strSizeColumn) == "00000000")
       WriteFile(Path("one/IMG00000.bin").string(), TBytes(c.intImageBytes, 7));
@@ -230,8 +233,9 @@ TEST_F(BackupCommandsTest, ANameWithALineBreakStopsTheBackupBeforeAnythingIsWrit
   PutOnCardImage(Path("lf.img").string(), {{2, 0, "TWO\r\nLINES", cmdfix::Pattern(100, 1)}});
   const TRRun r = Run({"-d", "lf.img", "backup", "lf.txt"});
   EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.strErr, "The object 'TWO??LINES' cannot be backed up: the name holds control characters. Rename it "
-                      "first. Nothing was written.\n");
+  EXPECT_EQ(r.strErr,
+            "The object 'TWO??LINES' cannot be backed up: the name holds control characters. Rename it "
+            "first. Nothing was written.\n");
   EXPECT_FALSE(std::filesystem::exists(Path("lf.txt")));
   EXPECT_FALSE(std::filesystem::exists(Path("lf")));
 }

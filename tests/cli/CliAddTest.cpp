@@ -47,9 +47,9 @@ TEST_F(CliAddTest, AddsAFolderAndPrintsEachObjectAsLsDoes) {
                         From("in/Acornsoft/Zalaga.uef", "tape image"),
                     " 2  0 00004000 000C7A00 DiscDoctor.rom" + From("in/Disc Doctor.rom", "tool, written whole")}));
   // Written and flushed: a new run reads them from the card.
-  EXPECT_EQ(Run({"ls"}).OutLines(), (TLines{" 2  0 00004000 000C7A00 DiscDoctor.rom",
-                                            " 3  1 00032000 000CC000 Acornsoft.ELITE",
-                                            " 3  3 00000200 000CBC00 Acornsoft.Zalaga"}));
+  EXPECT_EQ(Run({"ls"}).OutLines(),
+            (TLines{" 2  0 00004000 000C7A00 DiscDoctor.rom", " 3  1 00032000 000CC000 Acornsoft.ELITE",
+                    " 3  3 00000200 000CBC00 Acornsoft.Zalaga"}));
   const std::vector<std::uint8_t> aCard = ReadFile("card.img");
   const TBytes aTape = TapeBlock("ZALAGA", 300);
   EXPECT_TRUE(std::equal(aTape.begin(), aTape.end(), aCard.begin() + 0xCBC00));
@@ -67,7 +67,8 @@ TEST_F(CliAddTest, SettingsGiveDefaultsAndOptionsChooseKindNameAndSquash) {
 
   r = Run({"add", "-t", "fs:86", "--name", "DFS245", "rom.bin"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(r.OutLines(), TLines{" 1 86 00004000 000F9400 DFS245" + From("rom.bin", "filing system ROM, written whole")});
+  EXPECT_EQ(r.OutLines(),
+            TLines{" 1 86 00004000 000F9400 DFS245" + From("rom.bin", "filing system ROM, written whole")});
 
   r = Run({"add", "--type", "tape", "rom.bin"});  // not a UEF: written as it is
   EXPECT_EQ(r.intExit, 0) << r.strErr;
@@ -115,21 +116,27 @@ TEST_F(CliAddTest, WrongUseAndUnusableFiles) {
     std::string strErr;
   } aCases[] = {
       {{"add", "a.rom", "nothere.ssd"}, 1, "There is no file or folder 'nothere.ssd'.\n"},
-      {{"add", "--squash", "--expand", "a.rom"}, 2,
+      {{"add", "--squash", "--expand", "a.rom"},
+       2,
        "zelto add: --squash and --expand exclude each other\nTry 'zelto add --help'.\n"},
-      {{"add", "-t", "deleted", "a.rom"}, 2,
+      {{"add", "-t", "deleted", "a.rom"},
+       2,
        "zelto add: unknown type 'deleted' (fs:CODE with a ROM code 1-11 or 81-91, tool, dfs, adfs or tape)\n"
        "Try 'zelto add --help'.\n"},
-      {{"add", "-t", "fs:40", "a.rom"}, 2,
+      {{"add", "-t", "fs:40", "a.rom"},
+       2,
        "zelto add: unknown type 'fs:40' (fs:CODE with a ROM code 1-11 or 81-91, tool, dfs, adfs or tape)\n"
        "Try 'zelto add --help'.\n"},
       {{"add", "--name", "X", "a.rom", "b.rom"}, 1, "--name names one object, but there are 2.\n"},
-      {{"add", "--name", "My Rom", "a.rom"}, 1,
+      {{"add", "--name", "My Rom", "a.rom"},
+       1,
        "The name 'My Rom' is not an object name: it must not be empty nor hold spaces, control characters or "
        "characters above 127.\n"},
-      {{"add", "empty.rom"}, 1,
-       "The file '" + Path("empty.rom").string() + "' is empty (0 bytes) and cannot be added to Zelto.\n"
-       "Nothing to add.\n"},
+      {{"add", "empty.rom"},
+       1,
+       "The file '" + Path("empty.rom").string() +
+           "' is empty (0 bytes) and cannot be added to Zelto.\n"
+           "Nothing to add.\n"},
       {{"add"}, 2, "zelto add: "},
   };
   for (const auto& c : aCases) {
@@ -171,12 +178,11 @@ TEST_F(CliAddTest, EachFileIsTakenForWhatItIs) {
                     " 2  0 00000200 000C7A00 broken.uef" + From("broken.uef", "tool, written whole")}));
   r = Run({"add", "--expand", "long.ssd"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(r.OutLines(), TLines{" 3  1 00032000 00095800 LONG" +
-                                 From("long.ssd", "DFS disc image, not squashed (a full side)")});
+  EXPECT_EQ(r.OutLines(),
+            TLines{" 3  1 00032000 00095800 LONG" + From("long.ssd", "DFS disc image, not squashed (a full side)")});
   r = Run({"add", "--squash", "padded.ssd"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(r.OutLines(),
-            TLines{" 3  1 00001600 00094000 PADDED" + From("padded.ssd", "DFS disc image, squashed")});
+  EXPECT_EQ(r.OutLines(), TLines{" 3  1 00001600 00094000 PADDED" + From("padded.ssd", "DFS disc image, squashed")});
   r = Run({"cat", "LONG"});
   ASSERT_GE(r.OutLines().size(), 3u);
   EXPECT_EQ(r.OutLines()[2], "Sectors: 016/320");  // expanded to 800 sectors
@@ -213,9 +219,7 @@ TEST_F(CliAddTest, LittleMemoryNeverEndsInAnAbort) {
 #ifdef ZELTO_SANITIZED
   GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
 #endif
-  {
-    std::ofstream(Path("big.bin"), std::ios::binary).put(1);
-  }
+  { std::ofstream(Path("big.bin"), std::ios::binary).put(1); }
   std::filesystem::resize_file(Path("big.bin"), 3ull * 1024 * 1024 * 1024);  // sparse
   intAddressSpaceLimit = 1024ull * 1024 * 1024;
   TRRun r = Run({"add", "big.bin"});
@@ -250,7 +254,7 @@ TEST_F(CliAddTest, LittleMemoryNeverEndsInAnAbort) {
 // called full, nothing is listed as added, and the exit status says it failed.
 TEST_F(CliAddTest, APCDiskThatFillsUpIsNamedAndNothingIsListedAsAdded) {
   Write("big.rom", TBytes(400000, 0x5A));  // more than the cache holds, so it is written during the add
-  intFileSizeLimit = 512 * 1024;         // the object goes above this, near the card's end
+  intFileSizeLimit = 512 * 1024;           // the object goes above this, near the card's end
   const TRRun r = Run({"add", "big.rom"});
   intFileSizeLimit = 0;
   EXPECT_EQ(r.intExit, 1);
@@ -269,8 +273,9 @@ TEST_F(CliAddTest, APCDiskThatFillsUpIsNamedAndNothingIsListedAsAdded) {
   intFileSizeLimit = 0;
   EXPECT_EQ(rSmall.intExit, 1);
   EXPECT_EQ(rSmall.strOut, "");
-  EXPECT_EQ(rSmall.strErr, "Error - Could not write to device 'card.img'\nFile too large\n"
-                           "Error - The changes could not be written to the card in 'card.img'.\n");
+  EXPECT_EQ(rSmall.strErr,
+            "Error - Could not write to device 'card.img'\nFile too large\n"
+            "Error - The changes could not be written to the card in 'card.img'.\n");
   EXPECT_EQ(Run({"ls"}).strOut, "");
 }
 

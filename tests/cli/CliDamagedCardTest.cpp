@@ -70,13 +70,16 @@ class CliDamagedCardCases : public CliDamagedCardTest {
   // Each way of damaging the card, with its listing.
   static std::vector<TRDamageCase> Cases() {
     return {
-        {"inside the catalogue area", [](const CliDamagedCardTest& t) { t.SetAddress(1, 0x400); },
+        {"inside the catalogue area",
+         [](const CliDamagedCardTest& t) { t.SetAddress(1, 0x400); },
          {kDFS226, " 2  0 00000400 00000400 Util  [damaged: lies inside the catalogue area]", kElite},
          "entry 1 (\"Util\") lies inside the catalogue area"},
-        {"beyond the usable size", [](const CliDamagedCardTest& t) { t.CutTheCardShort(); },
+        {"beyond the usable size",
+         [](const CliDamagedCardTest& t) { t.CutTheCardShort(); },
          {kDFS226, kUtil + "  [damaged: ends beyond the usable size of the card]", kElite},
          "entry 1 (\"Util\") ends beyond the usable size of the card"},
-        {"overlapping", [](const CliDamagedCardTest& t) { t.SetAddress(0, 0xCBB00); },
+        {"overlapping",
+         [](const CliDamagedCardTest& t) { t.SetAddress(0, 0xCBB00); },
          {" 1  2 00004000 000CBB00 DFS226  [damaged: overlaps \"GAMES.Elite\"]", kUtil,
           kElite + "  [damaged: overlaps \"DFS226\"]"},
          "entry 0 (\"DFS226\") overlaps \"GAMES.Elite\" (and 1 more damaged entry)"},
@@ -89,8 +92,10 @@ class CliDamagedCardCases : public CliDamagedCardTest {
     const std::vector<std::uint8_t> aSound = ReadFile("card.img");
     for (const TRDamageCase& c : Cases()) {
       SCOPED_TRACE(c.strCase);
-      { std::ofstream(Path("card.img"), std::ios::binary | std::ios::trunc).write(
-            reinterpret_cast<const char*>(aSound.data()), static_cast<std::streamsize>(aSound.size())); }
+      {
+        std::ofstream(Path("card.img"), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(aSound.data()), static_cast<std::streamsize>(aSound.size()));
+      }
       c.fnDamage(*this);
       fnCheck(c);
     }
@@ -117,10 +122,10 @@ TEST_F(CliDamagedCardCases, InfoShowsTheCardButFails) {
 
 TEST_F(CliDamagedCardCases, WritingCommandsAreRefusedAndChangeNothing) {
   { std::ofstream(Path("new.bin"), std::ios::binary) << std::string(300, 'n'); }
-  const std::vector<TLines> aCommands = {{"add", "new.bin"},        {"rm", "GAMES.Elite"},
-                                         {"rm", "--permanent", "DFS226"}, {"mv", "DFS226", "DFS2"},
-                                         {"--yes", "format"},       {"purge"},
-                                         {"squash", "GAMES.Elite"}};
+  const std::vector<TLines> aCommands = {
+      {"add", "new.bin"},       {"rm", "GAMES.Elite"}, {"rm", "--permanent", "DFS226"},
+      {"mv", "DFS226", "DFS2"}, {"--yes", "format"},   {"purge"},
+      {"squash", "GAMES.Elite"}};
   ForEachCase([&](const TRDamageCase& c) {
     const std::vector<std::uint8_t> aBefore = ReadFile("card.img");
     for (const TLines& aArgs : aCommands) {

@@ -95,8 +95,7 @@ TEST_F(CliObjectsTest, PurgeRemovesEveryDeletedObject) {
 TEST_F(CliObjectsTest, MvRenames) {
   TRRun r = Run({"mv", "util", "Tools.Utility"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(Run({"ls", "-t", "tool"}).OutLines(),
-            (TLines{kToolElite, " 2  0 00000400 000FDC00 Tools.Utility"}));
+  EXPECT_EQ(Run({"ls", "-t", "tool"}).OutLines(), (TLines{kToolElite, " 2  0 00000400 000FDC00 Tools.Utility"}));
   // A change of case only is no clash with itself.
   EXPECT_EQ(Run({"mv", "tools.utility", "TOOLS.UTILITY"}).intExit, 0);
 

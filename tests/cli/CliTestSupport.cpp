@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "core/card/Zelto.h"
-#include "fakes/FakeMessages.h"
 #include "core/settings/Settings.h"
+#include "fakes/FakeMessages.h"
 
 namespace fs = std::filesystem;
 
@@ -55,8 +55,8 @@ TCliTest::TRStarted TCliTest::Start(const std::vector<std::string>& aArgs, int f
   std::vector<char*> apArgv;
   for (std::string& s : aArgv) apArgv.push_back(s.data());
   apArgv.push_back(nullptr);
-  std::vector<std::string> aEnv = {"ZELTO_SETTINGS_FILE=" + (FDir / strSettings).string(),
-                                   "HOME=" + FDir.string(), "LC_ALL=C", "PATH=/usr/bin:/bin"};
+  std::vector<std::string> aEnv = {"ZELTO_SETTINGS_FILE=" + (FDir / strSettings).string(), "HOME=" + FDir.string(),
+                                   "LC_ALL=C", "PATH=/usr/bin:/bin"};
   std::vector<char*> apEnv;
   for (std::string& s : aEnv) apEnv.push_back(s.data());
   apEnv.push_back(nullptr);

@@ -25,9 +25,17 @@ TBytes GamesSide() {
   fixtures::SetDFSTitle(a, "GAMES");
   fixtures::SetDFSBoot(a, 3);
   a[260] = 0x12;
-  fixtures::AddDFSFile(a, {.strName = "!BOOT", .intLoad = 0x1900, .intExec = 0x801F, .intLength = 0x120, .intSector = 2});
-  fixtures::AddDFSFile(a, {.strName = "ELITE", .chDir = 'G', .lLocked = true, .intLoad = 0x1900, .intExec = 0x1900,
-                           .intLength = 0x5000, .intSector = 4, .intLoadHigh = 3, .intExecHigh = 3});
+  fixtures::AddDFSFile(a,
+                       {.strName = "!BOOT", .intLoad = 0x1900, .intExec = 0x801F, .intLength = 0x120, .intSector = 2});
+  fixtures::AddDFSFile(a, {.strName = "ELITE",
+                           .chDir = 'G',
+                           .lLocked = true,
+                           .intLoad = 0x1900,
+                           .intExec = 0x1900,
+                           .intLength = 0x5000,
+                           .intSector = 4,
+                           .intLoadHigh = 3,
+                           .intExecHigh = 3});
   return a;
 }
 
@@ -59,9 +67,10 @@ TEST_F(ViewCommandsTest, CatListsEverySideOfADiscWithItsCaption) {
 }
 
 TEST_F(ViewCommandsTest, CatListsTheFilesOfATape) {
-  const TBytes aTape = fixtures::Concat({fixtures::MakeTapeBlock("PROG", 0x1900, 0x8023, 0, cmdfix::Pattern(200, 1), 0x80),
-                                         fixtures::MakeTapeBlock("DATAFILE", 0xFFFF3000, 0xFFFF3000, 0, cmdfix::Pattern(256, 2), 0x01),
-                                         fixtures::MakeTapeBlock("DATAFILE", 0xFFFF3000, 0xFFFF3000, 1, cmdfix::Pattern(44, 3), 0x80)});
+  const TBytes aTape =
+      fixtures::Concat({fixtures::MakeTapeBlock("PROG", 0x1900, 0x8023, 0, cmdfix::Pattern(200, 1), 0x80),
+                        fixtures::MakeTapeBlock("DATAFILE", 0xFFFF3000, 0xFFFF3000, 0, cmdfix::Pattern(256, 2), 0x01),
+                        fixtures::MakeTapeBlock("DATAFILE", 0xFFFF3000, 0xFFFF3000, 1, cmdfix::Pattern(44, 3), 0x80)});
   Put({{3, 3, "TAPE", aTape}});
 
   const TRRun r = Run({"cat", "TAPE"});
@@ -69,13 +78,14 @@ TEST_F(ViewCommandsTest, CatListsTheFilesOfATape) {
   EXPECT_EQ(r.intExit, 0) << r.strErr;
   EXPECT_EQ(r.strErr, "");
   EXPECT_EQ(r.OutLines(), (TLines{"Catalogue entries: 2", "", "--file-----L---load------lth----exec--",
-                                  "PROG         00001900 + 000C8 00008023",
-                                  "DATAFILE   L FFFF3000 + 0012C FFFF3000"}));
+                                  "PROG         00001900 + 000C8 00008023", "DATAFILE   L FFFF3000 + 0012C FFFF3000"}));
 }
 
 TEST_F(ViewCommandsTest, CatOfAnEmptyTapeAndOfObjectsWithoutACatalogue) {
   TBytes aNoDisc = cmdfix::Pattern(2048, 0x90);  // byte 0 is no title character
-  Put({{3, 3, "EMPTYTAPE", cmdfix::Pattern(300, 0x10)}, {2, 0, "TOOL", cmdfix::Pattern(300, 1)}, {3, 1, "NODISC", aNoDisc},
+  Put({{3, 3, "EMPTYTAPE", cmdfix::Pattern(300, 0x10)},
+       {2, 0, "TOOL", cmdfix::Pattern(300, 1)},
+       {3, 1, "NODISC", aNoDisc},
        {3, 2, "ADFS", cmdfix::Pattern(1024, 2)}});
 
   TRRun r = Run({"cat", "EMPTYTAPE"});
@@ -126,9 +136,9 @@ TEST_F(ViewCommandsTest, HexShowsTheFirstBytesInRowsWithEOFWhenItShowedThemAll) 
 
 TEST_F(ViewCommandsTest, HexRefusesRowAndTotalOutsideTheirRanges) {
   Put({{2, 0, "T", cmdfix::Pattern(10, 1)}});
-  for (const TLines& aArgs : {TLines{"hex", "--row", "3", "T"}, TLines{"hex", "--row", "33", "T"},
-                              TLines{"hex", "--total", "255", "T"}, TLines{"hex", "--total", "2049", "T"},
-                              TLines{"hex", "--total", "12x", "T"}}) {
+  for (const TLines& aArgs :
+       {TLines{"hex", "--row", "3", "T"}, TLines{"hex", "--row", "33", "T"}, TLines{"hex", "--total", "255", "T"},
+        TLines{"hex", "--total", "2049", "T"}, TLines{"hex", "--total", "12x", "T"}}) {
     const TRRun r = Run(aArgs);
     EXPECT_EQ(r.intExit, 2) << aArgs[1] << " " << aArgs[2];
     EXPECT_EQ(r.strOut, "");
@@ -141,7 +151,9 @@ TEST_F(ViewCommandsTest, HexRefusesRowAndTotalOutsideTheirRanges) {
 // as \xNN with --raw, in listings and in messages; hex shows only printable ASCII.
 TEST_F(ViewCommandsTest, ControlCharactersInNamesReachTheTerminalAsText) {
   TBytes aSide = fixtures::MakeDFSSide(800);
-  fixtures::SetDFSTitle(aSide, "T\x1b" "c");
+  fixtures::SetDFSTitle(aSide,
+                        "T\x1b"
+                        "c");
   fixtures::AddDFSFile(aSide, {.strName = "A\rB", .intLength = 0x100, .intSector = 2});
   Put({{3, 1, "CLS\x1b[2J", aSide}, {2, 0, "FAKE\n 2  0 00000100 00000200 LINE", TBytes(100, 0xE9)}});
 
@@ -158,8 +170,9 @@ TEST_F(ViewCommandsTest, ControlCharactersInNamesReachTheTerminalAsText) {
   EXPECT_EQ(r.strOut.find_first_of("\r\x1b"), std::string::npos);
   r = Run({"cat", "FAKE\n 2  0 00000100 00000200 LINE"});
   EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.strErr, "The object 'FAKE? 2  0 00000100 00000200 LINE' has no catalogue: only DFS disc images and "
-                      "tape images have one. 'zelto hex' shows its bytes.\n");
+  EXPECT_EQ(r.strErr,
+            "The object 'FAKE? 2  0 00000100 00000200 LINE' has no catalogue: only DFS disc images and "
+            "tape images have one. 'zelto hex' shows its bytes.\n");
   r = Run({"cat", "\x1b[2J"});
   EXPECT_EQ(r.strErr, "No object is named '?[2J'.\n");
   r = Run({"hex", "--total", "256", "FAKE\n 2  0 00000100 00000200 LINE"});

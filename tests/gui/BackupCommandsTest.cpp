@@ -55,8 +55,9 @@ class TBackupCommandsTest : public QObject {
     const PRZelto_CatalogueEntry pDFS = w.Entry("DFS"), pB = w.Entry("B"), pElite = w.Entry("GAMES.ELITE");
     QVERIFY(pDFS->intMMCAddress < pB->intMMCAddress && pB->intMMCAddress < w.Entry("OLD")->intMMCAddress &&
             w.Entry("OLD")->intMMCAddress < pElite->intMMCAddress);
-    const QByteArray strExpected = "ZeltoExplorer Backup (" + QLocale().toString(kNow, QLocale::ShortFormat).toLatin1() +
-                                   ")\r\n" + IndexLine(*pDFS, 0) + IndexLine(*pB, 1) + IndexLine(*pElite, 2);
+    const QByteArray strExpected = "ZeltoExplorer Backup (" +
+                                   QLocale().toString(kNow, QLocale::ShortFormat).toLatin1() + ")\r\n" +
+                                   IndexLine(*pDFS, 0) + IndexLine(*pB, 1) + IndexLine(*pElite, 2);
     QCOMPARE(FileBytes(strIndex), strExpected);
     QVERIFY(strExpected.contains(" 3  1 00001000 "));  // the fixed columns of a DFS image
     const QDir images(dir.filePath("x"));
@@ -69,7 +70,7 @@ class TBackupCommandsTest : public QObject {
     // The deleted object counts in the progress, without an image.
     QCOMPARE(w.Progress().aValues, std::vector<float>({25.0f, 50.0f, 75.0f, 100.0f}));
     QCOMPARE(w.Progress().aExtra, std::vector<std::string>({"Object 1 (DFS) ", "Object 2 (B) ", "Object 3 (OLD) ",
-                                                             "Object 4 (GAMES.ELITE) "}));
+                                                            "Object 4 (GAMES.ELITE) "}));
     QCOMPARE(w.MessageTexts(), std::vector<std::string>({"Zelto successfully backed up."}));
     QCOMPARE(w.Messages().aShown[0].kind, TMsgKind::Information);
     QVERIFY(!w.Zelto().lAnyBytesUnwritten());  // a backup only reads

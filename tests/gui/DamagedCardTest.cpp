@@ -22,7 +22,8 @@ TRTestObject Tool(const std::string& strName, std::uint32_t intSize) {
 
 // In card order: OLD (deleted), PLAIN, T.X, GAMES.ELITE; PLAIN, added first, lies highest.
 std::vector<TRTestObject> Objects() {
-  return {Tool("PLAIN", 1536), Tool("T.X", 1024), TestObject(zelto::kTypeImage, zelto::kImageDFS, "GAMES.ELITE", 204800),
+  return {Tool("PLAIN", 1536), Tool("T.X", 1024),
+          TestObject(zelto::kTypeImage, zelto::kImageDFS, "GAMES.ELITE", 204800),
           TestObject(zelto::kTypeDeleted, 2, "OLD", 512)};
 }
 
@@ -90,19 +91,33 @@ class TDamagedCardTest : public QObject {
       const char* strInfo;  // the first line of the card info
     } aCases[] = {
         {"sound", [](TMemoryCard&) {}, "memcard (Zelto)", {}, true, "Physical size   : 0000400000 bytes"},
-        {"unformatted", [](TMemoryCard& c) { c.aVisible.assign(c.aVisible.size(), 0); },
-         "memcard (no Zelto filingsystem)", {}, true, "Physical size   : 0000400000 bytes"},
-        {"unreadable", [](TMemoryCard& c) { c.intFailReadAt = c.intReads + 1; }, "memcard (unreadable)",
-         {"Error - Could not read from device 'memcard'\nInput/output error"}, false, "The card could not be read."},
-        {"damaged catalogue", [](TMemoryCard& c) { SetU32(c, 16, 70000); }, "memcard (damaged Zelto catalogue)",
+        {"unformatted",
+         [](TMemoryCard& c) { c.aVisible.assign(c.aVisible.size(), 0); },
+         "memcard (no Zelto filingsystem)",
+         {},
+         true,
+         "Physical size   : 0000400000 bytes"},
+        {"unreadable",
+         [](TMemoryCard& c) { c.intFailReadAt = c.intReads + 1; },
+         "memcard (unreadable)",
+         {"Error - Could not read from device 'memcard'\nInput/output error"},
+         false,
+         "The card could not be read."},
+        {"damaged catalogue",
+         [](TMemoryCard& c) { SetU32(c, 16, 70000); },
+         "memcard (damaged Zelto catalogue)",
          {"Error - The catalogue of the card in 'memcard' is damaged: it announces 70000 entries, more than 65535, so "
           "none of its entries can be trusted.\nThe card was not loaded."},
-         true, "Damaged: the catalogue could not be loaded."},
-        {"damaged entry", CutShort, "memcard (Zelto)",
+         true,
+         "Damaged: the catalogue could not be loaded."},
+        {"damaged entry",
+         CutShort,
+         "memcard (Zelto)",
          {std::string("Warning - The card in 'memcard' is damaged: ") + kCutSummary +
           ".\nIntact objects can be read, saved and backed up, but nothing will be written to the card. Back up the "
           "objects that can still be read."},
-         false, "Damaged: 1 catalogue entry, marked in the tree."},
+         false,
+         "Damaged: 1 catalogue entry, marked in the tree."},
     };
     for (const auto& c : aCases) {
       TDamagedWindow w(c.fnDamage);
@@ -124,8 +139,8 @@ class TDamagedCardTest : public QObject {
     QCOMPARE(w.TreeView().RootNode()->childCount(), 0);
     w.Messages().aShown.clear();
     w.Commands().actnFormatMMCExecute();
-    QCOMPARE(w.MessageTexts(),
-             std::vector<std::string>({"Error - The card in 'memcard' could not be read, so nothing was written to it."}));
+    QCOMPARE(w.MessageTexts(), std::vector<std::string>(
+                                   {"Error - The card in 'memcard' could not be read, so nothing was written to it."}));
   }
 
   void aCardInUseSaysSo() {
@@ -150,7 +165,9 @@ class TDamagedCardTest : public QObject {
       QString strTip;
       QStringList aDamaged;  // the nodes with the warning sign
     } aCases[] = {
-        {"cut short", CutShort, "Damaged: ends beyond the usable size of the card\nThe card holds 1024 of its 1536 bytes.",
+        {"cut short",
+         CutShort,
+         "Damaged: ends beyond the usable size of the card\nThe card holds 1024 of its 1536 bytes.",
          {"PLAIN"}},
         {"overlapping", Overlap, "Damaged: overlaps \"T.X\"", {"PLAIN", "X"}},
     };
@@ -255,9 +272,9 @@ class TDamagedCardTest : public QObject {
     w.Select({w.Node({"Tools", "PLAIN"}), w.Node({"Tools", "T", "X"})});
     w.rDialogs.aAnswers = {dir.filePath("plain.bin"), dir.filePath("x.bin")};
     w.Action("mnuPopupSaveObject")->trigger();
-    QCOMPARE(w.MessageTexts(),
-             std::vector<std::string>({"Warning - 'PLAIN' is damaged (ends beyond the usable size of the card): only 1024 "
-                                       "of 1536 bytes could be read, so the saved file is incomplete."}));
+    QCOMPARE(w.MessageTexts(), std::vector<std::string>(
+                                   {"Warning - 'PLAIN' is damaged (ends beyond the usable size of the card): only 1024 "
+                                    "of 1536 bytes could be read, so the saved file is incomplete."}));
     QCOMPARE(w.Messages().aShown[0].kind, TMsgKind::Warning);
     QCOMPARE(FileBytes(dir.filePath("plain.bin")), Bytes(Tool("PLAIN", 1536).aData).left(1024));
     QCOMPARE(FileBytes(dir.filePath("x.bin")), Bytes(Tool("T.X", 1024).aData));

@@ -11,7 +11,12 @@ TRTestObject Disc(const std::string& strName) {
 }
 
 std::vector<TRTestObject> Card() {
-  return {Tool("T.X"), Tool("T.Y"), Tool("U.Z"), Tool("PLAIN"), Disc("GAMES.ELITE"), Disc("GAMES.CHESS"),
+  return {Tool("T.X"),
+          Tool("T.Y"),
+          Tool("U.Z"),
+          Tool("PLAIN"),
+          Disc("GAMES.ELITE"),
+          Disc("GAMES.CHESS"),
           TestObject(zelto::kTypeFilingSystem, 2, "DFS", 1024)};
 }
 
@@ -31,11 +36,13 @@ class TDeleteCommandsTest : public QObject {
     QCOMPARE(w.Messages().aShown.size(), std::size_t{1});
     QCOMPARE(w.Messages().aShown[0].kind, TMsgKind::Confirmation);
     QCOMPARE(w.Messages().aShown[0].buttons, TMsgButtons::YesNo);
-    QCOMPARE(w.Messages().aShown[0].strText, std::string("The object 'GAMES.ELITE' will be moved to 'Deleted objects'.\n\n"
-                                                         "Do you want to move this object?"));
+    QCOMPARE(w.Messages().aShown[0].strText,
+             std::string("The object 'GAMES.ELITE' will be moved to 'Deleted objects'.\n\n"
+                         "Do you want to move this object?"));
     QVERIFY(w.CatalogueLines().contains("0 GAMES.ELITE"));
-    QCOMPARE(w.TreeLines(), QStringList({"Deleted objects", "  GAMES.ELITE", "Filingsystems", "  DFS", "Tools", "  PLAIN",
-                                         "  T", "    X", "    Y", "  U", "    Z", "Discs/tapes", "  GAMES", "    CHESS"}));
+    QCOMPARE(w.TreeLines(),
+             QStringList({"Deleted objects", "  GAMES.ELITE", "Filingsystems", "  DFS", "Tools", "  PLAIN", "  T",
+                          "    X", "    Y", "  U", "    Z", "Discs/tapes", "  GAMES", "    CHESS"}));
     // The object keeps its space until deleted objects are removed.
     QCOMPARE(w.Zelto().intTotalUsed(), intUsed);
     QVERIFY(w.Action("actnRemoveDeletedObjects")->isEnabled());
@@ -50,12 +57,13 @@ class TDeleteCommandsTest : public QObject {
     w.SelectPath({"Tools", "PLAIN"});
     w.Action("actnDeleteObjects")->trigger();
     QCOMPARE(w.MessageTexts(), std::vector<std::string>({"The object 'PLAIN' will be deleted permanently.\n\n"
-                                                          "Do you want to delete this object?"}));
+                                                         "Do you want to delete this object?"}));
     QVERIFY(!w.Entry("PLAIN"));
     // Its space is free at once: 1024 bytes and the header block.
     QCOMPARE(w.Zelto().intTotalUsed(), intUsed - 1024 - 512);
     QVERIFY(w.BarHint() != strHint);
-    QCOMPARE(w.TreeLines().mid(0, 6), QStringList({"Deleted objects", "Filingsystems", "  DFS", "Tools", "  T", "    X"}));
+    QCOMPARE(w.TreeLines().mid(0, 6),
+             QStringList({"Deleted objects", "Filingsystems", "  DFS", "Tools", "  T", "    X"}));
     QVERIFY(!w.Action("actnRemoveDeletedObjects")->isEnabled());
     QCOMPARE(w.StaleState(), QString());
   }
@@ -70,11 +78,12 @@ class TDeleteCommandsTest : public QObject {
     TCommandsWindow w(Card(), 1, 4 * 1024 * 1024, lMove);
     w.SelectPath({"Tools"});
     QTest::keyRelease(w.Main().treevwObjects, Qt::Key_Delete);
-    QCOMPARE(w.MessageTexts(),
-             std::vector<std::string>({lMove ? "All items in the subtree of 'Tools' will be moved to 'Deleted objects'.\n\n"
-                                               "Do you want to move these objects?"
-                                             : "All items in the subtree of 'Tools' will be deleted permanently.\n\n"
-                                               "Do you want to delete these objects?"}));
+    QCOMPARE(
+        w.MessageTexts(),
+        std::vector<std::string>({lMove ? "All items in the subtree of 'Tools' will be moved to 'Deleted objects'.\n\n"
+                                          "Do you want to move these objects?"
+                                        : "All items in the subtree of 'Tools' will be deleted permanently.\n\n"
+                                          "Do you want to delete these objects?"}));
     const QStringList aRest = {"Filingsystems", "  DFS", "Tools", "Discs/tapes", "  GAMES", "    CHESS", "    ELITE"};
     QCOMPARE(w.TreeLines(),
              lMove ? QStringList({"Deleted objects", "  PLAIN", "  T.X", "  T.Y", "  U.Z"}) + aRest : kFixed + aRest);
@@ -93,15 +102,15 @@ class TDeleteCommandsTest : public QObject {
     // A name group and an object inside it, another object: each object goes once.
     w.Select({w.Node({"Tools", "T"}), w.Node({"Tools", "T", "X"}), w.Node({"Discs/tapes", "GAMES", "CHESS"})});
     w.Action("actnDeleteObjects")->trigger();
-    QCOMPARE(w.MessageTexts(), std::vector<std::string>(
-                                   {lMove ? "The selected objects will be moved to 'Deleted objects'.\n\n"
-                                            "Do you want to move these objects?"
-                                          : "The selected objects will be deleted permanently.\n\n"
-                                            "Do you want to delete these objects?"}));
-    const QStringList aRest = {"Filingsystems", "  DFS",       "Tools",  "  PLAIN",    "  U",
+    QCOMPARE(w.MessageTexts(),
+             std::vector<std::string>({lMove ? "The selected objects will be moved to 'Deleted objects'.\n\n"
+                                               "Do you want to move these objects?"
+                                             : "The selected objects will be deleted permanently.\n\n"
+                                               "Do you want to delete these objects?"}));
+    const QStringList aRest = {"Filingsystems", "  DFS",       "Tools",   "  PLAIN",  "  U",
                                "    Z",         "Discs/tapes", "  GAMES", "    ELITE"};
-    QCOMPARE(w.TreeLines(), lMove ? QStringList({"Deleted objects", "  GAMES.CHESS", "  T.X", "  T.Y"}) + aRest
-                                  : kFixed + aRest);
+    QCOMPARE(w.TreeLines(),
+             lMove ? QStringList({"Deleted objects", "  GAMES.CHESS", "  T.X", "  T.Y"}) + aRest : kFixed + aRest);
     QCOMPARE(w.CatalogueLines().filter(QRegularExpression("^0 ")).size(), lMove ? 3 : 0);
     QCOMPARE(w.Zelto().aCatalogue().size(), lMove ? std::size_t{7} : std::size_t{4});
     QCOMPARE(w.StaleState(), QString());
@@ -134,7 +143,8 @@ class TDeleteCommandsTest : public QObject {
 
   void anObjectWhoseHeaderCannotBeRewrittenStaysWhereItIs() {
     // A cache of one sector, so that rewriting the header block reads the card.
-    TCommandsWindow w({Tool("A"), Tool("B")}, 1, 4 * 1024 * 1024, true, {{"RewriteObjectHeader", 1}, {"CacheSize", 512}});
+    TCommandsWindow w({Tool("A"), Tool("B")}, 1, 4 * 1024 * 1024, true,
+                      {{"RewriteObjectHeader", 1}, {"CacheSize", 512}});
     w.Select({w.Node({"Tools", "A"}), w.Node({"Tools", "B"})});
     w.pFixture->pCard->intFailReadAt = w.pFixture->pCard->intReads + 1;
     w.Action("actnDeleteObjects")->trigger();

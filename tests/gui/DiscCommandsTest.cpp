@@ -160,8 +160,8 @@ class TDiscCommandsTest : public QObject {
     w.SelectPath({"Discs/tapes", "SMALL"});
     const qint64 intIcon = IconKey(w.Node({"Discs/tapes", "SMALL"}));
     w.Action("actnExpandDisc")->trigger();
-    QCOMPARE(w.MessageTexts(),
-             std::vector<std::string>({"Could not expand 'SMALL' - not enough contigous free space or Zelto is full!"}));
+    QCOMPARE(w.MessageTexts(), std::vector<std::string>(
+                                   {"Could not expand 'SMALL' - not enough contigous free space or Zelto is full!"}));
     QCOMPARE(w.Messages().aShown[0].kind, TMsgKind::Error);
     QVERIFY(std::memcmp(w.Entry("SMALL"), &rBefore, sizeof rBefore) == 0);
     QCOMPARE(w.CardBytes(rBefore), Bytes(aSquashed));

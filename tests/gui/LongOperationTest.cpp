@@ -37,10 +37,10 @@ TRTestObject Disc(const std::string& strName, std::vector<std::uint8_t> aData) {
 // What a box raised during a run looked like when it came up.
 struct TRBoxSeen {
   QString strText;
-  bool lActive = false;      // the active window
-  bool lAboveWait = false;   // belongs to the progress dialog
+  bool lActive = false;     // the active window
+  bool lAboveWait = false;  // belongs to the progress dialog
   bool lWaitShowing = false;
-  QString strDetail;         // the progress dialog's detail line
+  QString strDetail;  // the progress dialog's detail line
 };
 
 // Answers every message box with OK as soon as it shows, noting what it saw.

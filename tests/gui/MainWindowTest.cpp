@@ -11,9 +11,9 @@
 #include <new>
 
 #include "core/card/Zelto.h"
-#include "support/GuiFixture.h"
 #include "gui/view/ObjectDetails.h"
 #include "gui/view/ObjectTree.h"
+#include "support/GuiFixture.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ class TMainWindowTest : public QObject {
     card.pCard->lRefuseOpen = true;
     TGuiFixture f(card.pCard);
     TfrmMain& frmMain = f.Open();
-    QCOMPARE(f.rMessages.Texts(), std::vector<std::string>({"Error - Could not open device 'memcard'\nNo such device"}));
+    QCOMPARE(f.rMessages.Texts(),
+             std::vector<std::string>({"Error - Could not open device 'memcard'\nNo such device"}));
     QCOMPARE(f.rMessages.aShown[0].kind, TMsgKind::Error);
     QCOMPARE(frmMain.treevwObjects->RootNode()->Text(), QString("memcard (no MMC present)"));
     QVERIFY(frmMain.lMainWindowReady());
@@ -196,7 +197,7 @@ class TMainWindowTest : public QObject {
     QString strName = "RENAMED";
     frmMain.treevwObjects->treevwObjectsEdited(f.Node({"Tools", "TOOL"}), strName);
     f.Node({"Tools", "TOOL"})->setText(0, strName);  // as the in-place editor does
-    frmMain.actnReloadDrive->trigger();  // locked: nothing happens
+    frmMain.actnReloadDrive->trigger();              // locked: nothing happens
     QVERIFY(f.Node({"Tools", "RENAMED"}));
     QVERIFY(frmMain.objZelto().lAnyBytesUnwritten());
     // Run directly, the reload writes back before it reads the card again.
@@ -247,9 +248,9 @@ class TMainWindowTest : public QObject {
     frmMain.Guarded([] { throw std::runtime_error("Out of paper"); });
     frmMain.Guarded([] { throw std::bad_alloc(); });
     frmMain.Guarded([] { throw 42; });
-    QCOMPARE(f.rMessages.Texts(), std::vector<std::string>({"Out of paper",
-                                                            "There is not enough memory to finish the command.",
-                                                            "The command failed with an unexpected error."}));
+    QCOMPARE(f.rMessages.Texts(),
+             std::vector<std::string>({"Out of paper", "There is not enough memory to finish the command.",
+                                       "The command failed with an unexpected error."}));
     QCOMPARE(f.rMessages.aShown[0].kind, TMsgKind::Error);
   }
 };

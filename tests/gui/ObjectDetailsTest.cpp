@@ -1,17 +1,17 @@
 // The details pane: the four labels, the tabs and the choice among them, the
 // click-to-load invitation and the card info of the root.
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTabBar>
-#include <QFontMetricsF>
 #include <QtTest>
 
 #include "core/commands/DemoCard.h"
-#include "support/GuiFixture.h"
 #include "gui/view/ObjectDetails.h"
 #include "gui/view/ObjectTree.h"
+#include "support/GuiFixture.h"
 
 namespace {
 
@@ -175,7 +175,8 @@ class TObjectDetailsTest : public QObject {
 
   void tapesListTheirFilesAndObjectsWithoutCatalogueShowOnlyTheHexView() {
     TTestCard card;
-    card.Format({Tape("T"), TestObject(zelto::kTypeTool, 0, "TOOL", 300),
+    card.Format({Tape("T"),
+                 TestObject(zelto::kTypeTool, 0, "TOOL", 300),
                  {zelto::kTypeImage, zelto::kImageADFS, "A", std::vector<std::uint8_t>(1024, 0)}});
     TGuiFixture f(card.pCard);
     f.rKey.SetInteger("ViewerMaxNodebreaks", 0);

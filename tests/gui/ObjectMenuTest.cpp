@@ -51,9 +51,9 @@ class TObjectMenuTest : public QObject {
     QStringList aPopup;
     for (const QAction* p : w.Main().mnuPopup->actions())
       aPopup.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
-    QCOMPARE(aPopup, QStringList({"mnuPopupSaveObject", "actnDeleteObjects", "|", "mnuPopupRemoveDeletedObjects",
-                                  "mnuPopupFormatMMC", "|", "actnSquashDisc", "actnExpandDisc", "|",
-                                  "actnRefreshTree"}));
+    QCOMPARE(aPopup,
+             QStringList({"mnuPopupSaveObject", "actnDeleteObjects", "|", "mnuPopupRemoveDeletedObjects",
+                          "mnuPopupFormatMMC", "|", "actnSquashDisc", "actnExpandDisc", "|", "actnRefreshTree"}));
     QStringList aTools;
     for (const QAction* p : w.Main().mnuTools->actions()) aTools.append(p->objectName());
     QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRemoveDeletedObjects", "actnFormatMMC"}));
@@ -64,9 +64,10 @@ class TObjectMenuTest : public QObject {
     const struct {
       const char* strName;
       const char* strCaption;
-    } aInitial[] = {{"actnSquashDisc", "Squash Disc"},     {"actnExpandDisc", "Expand disc"},
-                    {"mnuPopupSaveObject", "&Save object..."}, {"actnDeleteObjects", "Delete object(s)..."},
-                    {"mnuPopupFormatMMC", "Format MMC"},   {"mnuPopupRemoveDeletedObjects", "Remove Deleted objects"}};
+    } aInitial[] = {
+        {"actnSquashDisc", "Squash Disc"},         {"actnExpandDisc", "Expand disc"},
+        {"mnuPopupSaveObject", "&Save object..."}, {"actnDeleteObjects", "Delete object(s)..."},
+        {"mnuPopupFormatMMC", "Format MMC"},       {"mnuPopupRemoveDeletedObjects", "Remove Deleted objects"}};
     for (const auto& r : aInitial) QCOMPARE(w.Action(r.strName)->text(), QString(r.strCaption));
   }
 
@@ -75,12 +76,12 @@ class TObjectMenuTest : public QObject {
     QTest::addColumn<QStringList>("aMenu");
     const QString h = QStringLiteral("-");
     QTest::newRow("root") << QStringList{} << QStringList{h, h, "Remove Deleted objects", "Format MMC", h, h};
-    QTest::newRow("full DFS image")
-        << QStringList{"Discs/tapes", "FULL"}
-        << QStringList{"Save object...", "Delete object...", h, h, "Squash disc", "Expand disc (off)"};
-    QTest::newRow("squashed DFS image")
-        << QStringList{"Discs/tapes", "SHORT"}
-        << QStringList{"Save object...", "Delete object...", h, h, "Squash disc (off)", "Expand disc"};
+    QTest::newRow("full DFS image") << QStringList{"Discs/tapes", "FULL"}
+                                    << QStringList{"Save object...", "Delete object...", h, h,
+                                                   "Squash disc",    "Expand disc (off)"};
+    QTest::newRow("squashed DFS image") << QStringList{"Discs/tapes", "SHORT"}
+                                        << QStringList{"Save object...",    "Delete object...", h, h,
+                                                       "Squash disc (off)", "Expand disc"};
     QTest::newRow("ADFS image") << QStringList{"Discs/tapes", "ADFSDISC"}
                                 << QStringList{"Save object...", "Delete object...", h, h, h, h};
     QTest::newRow("tape") << QStringList{"Discs/tapes", "TAPE"}
@@ -91,8 +92,8 @@ class TObjectMenuTest : public QObject {
                                    << QStringList{"Save object...", "Delete object...", h, h, h, h};
     QTest::newRow("deleted object") << QStringList{"Deleted objects", "OLD"}
                                     << QStringList{"Save object...", h, "Remove Deleted objects", h, h, h};
-    QTest::newRow("Deleted objects group") << QStringList{"Deleted objects"}
-                                           << QStringList{h, h, "Remove Deleted objects", h, h, h};
+    QTest::newRow("Deleted objects group")
+        << QStringList{"Deleted objects"} << QStringList{h, h, "Remove Deleted objects", h, h, h};
     QTest::newRow("kind group") << QStringList{"Tools"} << QStringList{h, h, h, h, h, h};
     QTest::newRow("name group") << QStringList{"Discs/tapes", "GAMES"} << QStringList{h, h, h, h, h, h};
   }
@@ -166,7 +167,7 @@ class TObjectMenuTest : public QObject {
     w.SelectPath({"Tools", "TOOL"});
     QTest::keyRelease(w.Main().treevwObjects, Qt::Key_Delete);
     QCOMPARE(w.MessageTexts(), std::vector<std::string>({"The object 'TOOL' will be moved to 'Deleted objects'.\n\n"
-                                                          "Do you want to move this object?"}));
+                                                         "Do you want to move this object?"}));
     QCOMPARE(w.CatalogueLines(), QStringList({"0 TOOL"}));
   }
 

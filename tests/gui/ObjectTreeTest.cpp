@@ -7,10 +7,10 @@
 #include <QtTest>
 
 #include "core/card/Zelto.h"
-#include "support/GuiFixture.h"
 #include "gui/view/ObjectDetails.h"
 #include "gui/view/ObjectTree.h"
 #include "gui/view/UsageBarPanel.h"
+#include "support/GuiFixture.h"
 
 namespace {
 
@@ -55,8 +55,7 @@ class TObjectTreeTest : public QObject {
   static void SelectInOrder(TGuiFixture& f, const std::vector<TMyTreeNode*>& aNodes) {
     TObjectTree& tree = Tree(f);
     tree.setCurrentItem(aNodes.front(), 0, QItemSelectionModel::ClearAndSelect);
-    for (std::size_t i = 1; i < aNodes.size(); ++i)
-      tree.setCurrentItem(aNodes[i], 0, QItemSelectionModel::Select);
+    for (std::size_t i = 1; i < aNodes.size(); ++i) tree.setCurrentItem(aNodes[i], 0, QItemSelectionModel::Select);
   }
 
  private slots:
@@ -104,12 +103,10 @@ class TObjectTreeTest : public QObject {
     const QStringList aFixed = {"Deleted objects", "  D.E", "Filingsystems", "  A.B"};
     QTest::newRow("0") << 0
                        << aFixed + QStringList{"Tools", "  T.X", "  TOOL", "Discs/tapes", "  A.B.C", "  GAMES.ELITE"};
-    QTest::newRow("1") << 1
-                       << aFixed + QStringList{"Tools", "  T", "    X", "  TOOL", "Discs/tapes", "  A", "    B.C",
-                                               "  GAMES", "    ELITE"};
-    QTest::newRow("2") << 2
-                       << aFixed + QStringList{"Tools", "  T", "    X", "  TOOL", "Discs/tapes", "  A", "    B",
-                                               "      C", "  GAMES", "    ELITE"};
+    QTest::newRow("1") << 1 << aFixed + QStringList{"Tools", "  T",     "    X",   "  TOOL",   "Discs/tapes",
+                                                    "  A",   "    B.C", "  GAMES", "    ELITE"};
+    QTest::newRow("2") << 2 << aFixed + QStringList{"Tools", "  T",   "    X",   "  TOOL",  "Discs/tapes",
+                                                    "  A",   "    B", "      C", "  GAMES", "    ELITE"};
   }
   void nameGroupsFollowTheMaximumOfBreaks() {
     QFETCH(int, intBreaks);
@@ -133,11 +130,10 @@ class TObjectTreeTest : public QObject {
   }
 
   void groupsMatchWithoutRegardToCaseAndEmptyPartsStay() {
-    auto f = Open({Image("games.x"), Image("GAMES.y"), Image("..Z"), Image("END."), TestObject(zelto::kTypeTool, 0, ".LEAD")},
-                  2);
-    QCOMPARE(f->TreeLines(), QStringList({"Deleted objects", "Filingsystems", "Tools", "  ", "    LEAD",
-                                          "Discs/tapes", "  ", "    ", "      Z", "  END", "    ", "  games", "    x",
-                                          "    y"}));
+    auto f = Open(
+        {Image("games.x"), Image("GAMES.y"), Image("..Z"), Image("END."), TestObject(zelto::kTypeTool, 0, ".LEAD")}, 2);
+    QCOMPARE(f->TreeLines(), QStringList({"Deleted objects", "Filingsystems", "Tools", "  ", "    LEAD", "Discs/tapes",
+                                          "  ", "    ", "      Z", "  END", "    ", "  games", "    x", "    y"}));
   }
 
   void objectNodesShowTheIconsOfTheirKinds() {
@@ -171,7 +167,8 @@ class TObjectTreeTest : public QObject {
     QVERIFY(QDir(dir.path()).mkdir("imgs"));
     const QDir from(QDir(TestExeFolder()).filePath("imgs"));
     for (const TRObjectIconFile& row : kObjectIconFiles) {
-      const QString strFile = QString::fromLatin1(row.strFilename.data(), static_cast<qsizetype>(row.strFilename.size()));
+      const QString strFile =
+          QString::fromLatin1(row.strFilename.data(), static_cast<qsizetype>(row.strFilename.size()));
       if (strFile != "object_fs_dfs.bmp") QVERIFY(QFile::copy(from.filePath(strFile), dir.filePath("imgs/" + strFile)));
     }
     TObjectIconList icons;
@@ -389,8 +386,8 @@ class TObjectTreeTest : public QObject {
   void aMovedObjectJoinsTheGroupOfItsNameWhereverItStands() {
     // Catalogue order puts the ADFS group ARCHIVE after WORK, so a search from the
     // last child that stops early would miss WORK.
-    auto f = Open({Image("GAMES.MAZE"), Image("WORK.NOTES"),
-                   TestObject(zelto::kTypeImage, zelto::kImageADFS, "ARCHIVE.Y")});
+    auto f =
+        Open({Image("GAMES.MAZE"), Image("WORK.NOTES"), TestObject(zelto::kTypeImage, zelto::kImageADFS, "ARCHIVE.Y")});
     TObjectTree& tree = Tree(*f);
     tree.setCurrentItem(f->Node({"Discs/tapes", "GAMES", "MAZE"}), 0, QItemSelectionModel::ClearAndSelect);
     tree.DropOnto(f->Node({"Discs/tapes", "WORK"}));
@@ -402,7 +399,8 @@ class TObjectTreeTest : public QObject {
 
   void deletingThousandsKeepsTheExpandedGroupsAndTheSelection() {
     std::vector<TRTestObject> aObjects;
-    for (int i = 0; i < 2000; ++i) aObjects.push_back(TestObject(zelto::kTypeTool, 0, "T" + std::to_string(i % 7) + ".X" + std::to_string(i), 512));
+    for (int i = 0; i < 2000; ++i)
+      aObjects.push_back(TestObject(zelto::kTypeTool, 0, "T" + std::to_string(i % 7) + ".X" + std::to_string(i), 512));
     aObjects.push_back(Image("KEEP.ME"));
     TTestCard card(8 * 1024 * 1024);
     card.Format(aObjects);
@@ -436,12 +434,12 @@ class TObjectTreeTest : public QObject {
     } cases[] = {
         {elite, chuckie, false},  // a sibling object
         {elite, games, false},    // its own group
-        {elite, old, true},       {elite, x, true},      {elite, discs, true},     {elite, top, true},
-        {elite, tools, false},    {elite, tool, false},  {elite, elite, false},
-        {games, elite, false},    // below the dragged group
-        {games, games, false},    {games, old, true},    {games, discs, false},   {games, x, true},
-        {top, discs, false},      {top, old, true},      {top, elite, true},
-        {gone, discs, false},     {tool, discs, false},
+        {elite, old, true},      {elite, x, true},      {elite, discs, true},
+        {elite, top, true},      {elite, tools, false}, {elite, tool, false},
+        {elite, elite, false},   {games, elite, false},  // below the dragged group
+        {games, games, false},   {games, old, true},    {games, discs, false},
+        {games, x, true},        {top, discs, false},   {top, old, true},
+        {top, elite, true},      {gone, discs, false},  {tool, discs, false},
     };
     for (const auto& c : cases) {
       QVERIFY2(N(c.d) && N(c.t), qPrintable(c.d.join('/') + " " + c.t.join('/')));
@@ -472,8 +470,8 @@ class TObjectTreeTest : public QObject {
                              << QStringList{"  OLD", "    GAMES.B", "    GAMES.ELITE", "    X", "  X", "    Y.Z"};
     QTest::newRow("into a nested group") << 2 << QStringList{"GAMES", "ELITE"} << QStringList{"X", "Y"}
                                          << QStringList{"GAMES.B", "OLD.X", "X.Y.ELITE", "X.Y.Z"}
-                                         << QStringList{"  GAMES", "    B", "  OLD", "    X", "  X", "    Y",
-                                                        "      ELITE", "      Z"};
+                                         << QStringList{"  GAMES", "    B", "  OLD",       "    X",
+                                                        "  X",     "    Y", "      ELITE", "      Z"};
   }
   void dropRenamesAndRefilesTheMovedImages() {
     QFETCH(int, intBreaks);

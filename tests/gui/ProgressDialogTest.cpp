@@ -63,12 +63,9 @@ class TProgressDialogTest : public QObject {
       int intBar;
       const char* strLine;
     } cases[] = {
-        {150.0f, "", 100, ""},        // full bar, detail line unchanged
-        {-5.0f, "x", 0, "x"},
-        {50.5f, "", 50, "x"},
-        {51.5f, "y", 52, "y"},
-        {99.4f, "", 99, "y"},
-        {100.0f, "z", 100, "z"},
+        {150.0f, "", 100, ""},  // full bar, detail line unchanged
+        {-5.0f, "x", 0, "x"},  {50.5f, "", 50, "x"},    {51.5f, "y", 52, "y"},
+        {99.4f, "", 99, "y"},  {100.0f, "z", 100, "z"},
     };
     for (const auto& c : cases) {
       QVERIFY(!frmWait.UpdateProgress(c.fltPct, c.strExtra));

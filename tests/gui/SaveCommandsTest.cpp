@@ -67,8 +67,9 @@ class TSaveCommandsTest : public QObject {
     QFETCH(bool, lImageFilter);
     QFETCH(int, intIndex);
     QFETCH(QString, strExt);
-    TRTestObject r = lUEF ? UEFTape("X")
-                          : TestObject(static_cast<std::uint8_t>(intMain), static_cast<std::uint8_t>(intSub), "X", 2048);
+    TRTestObject r = lUEF
+                         ? UEFTape("X")
+                         : TestObject(static_cast<std::uint8_t>(intMain), static_cast<std::uint8_t>(intSub), "X", 2048);
     TCommandsWindow w({r});
     const char* aGroups[] = {"Deleted objects", "Filingsystems", "Tools", "Discs/tapes"};
     w.SelectPath({aGroups[intMain], "X"});
@@ -116,7 +117,8 @@ class TSaveCommandsTest : public QObject {
     TRFileDialogSetup rSetup;
     rSetup.strTitle = QStringLiteral("Save Discimage ELITE as...");
     rSetup.strFilter = QStringLiteral(
-        "Objects (*.bin)|*.BIN|ADFS (*.adfs)|*.ADFS|DFS singlesided (*.ssd)|*.SSD|Tape (*.uef)|*.UEF|All files (*.*)|*.*");
+        "Objects (*.bin)|*.BIN|ADFS (*.adfs)|*.ADFS|DFS singlesided (*.ssd)|*.SSD|Tape (*.uef)|*.UEF|All files "
+        "(*.*)|*.*");
     rSetup.intFilterIndex = 3;
     rSetup.strDefaultExt = QStringLiteral("ssd");
     rSetup.strFileName = dir.filePath("ELITE");
@@ -205,8 +207,8 @@ class TSaveCommandsTest : public QObject {
     const QString strBad = dir.filePath("missing/a.bin");
     w.rDialogs.aAnswers = {strBad, dir.filePath("b.bin")};
     w.Action("mnuPopupSaveObject")->trigger();
-    QCOMPARE(w.MessageTexts(),
-             std::vector<std::string>({"Could not create file '" + QDir::toNativeSeparators(strBad).toStdString() + "'."}));
+    QCOMPARE(w.MessageTexts(), std::vector<std::string>({"Could not create file '" +
+                                                         QDir::toNativeSeparators(strBad).toStdString() + "'."}));
     QCOMPARE(w.Messages().aShown[0].kind, TMsgKind::Error);
     QCOMPARE(FileBytes(dir.filePath("b.bin")), Bytes(aObjects[1].aData));
   }

@@ -27,7 +27,8 @@ class TSplashTest : public QObject {
     QVERIFY(!mask.contains(QPoint(2, 476)));
     QVERIFY(!mask.contains(QPoint(354, 4)));
     for (int x = 20; x < 340; ++x)
-      for (int y : {100, 150, 160, 430, 460}) QVERIFY2(mask.contains(QPoint(x, y)), qPrintable(QString("%1,%2").arg(x).arg(y)));
+      for (int y : {100, 150, 160, 430, 460})
+        QVERIFY2(mask.contains(QPoint(x, y)), qPrintable(QString("%1,%2").arg(x).arg(y)));
     QCOMPARE(frmSplash.lblNameLine1->text(), QString("ZeltoExplorer ") + QStringLiteral(ZELTO_VERSION));
     const QString strLine2 = frmSplash.lblNameLine2->text();
     QVERIFY(strLine2.contains(QString(8, ' ') + "http://"));
@@ -71,7 +72,8 @@ class TSplashTest : public QObject {
     TfrmSplash frmSplash(Imgs());
     frmSplash.show();
     TfrmMain& frmMain = f.Create();
-    QObject::connect(&frmMain, &TfrmMain::MainWindowReady, &frmSplash, [&frmSplash] { frmSplash.SetMainWindowReady(true); });
+    QObject::connect(&frmMain, &TfrmMain::MainWindowReady, &frmSplash,
+                     [&frmSplash] { frmSplash.SetMainWindowReady(true); });
     QVERIFY(!frmSplash.lMainWindowReady());
     frmMain.show();
     QVERIFY(frmSplash.lMainWindowReady());

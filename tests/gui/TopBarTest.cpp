@@ -8,9 +8,9 @@
 #include <QtTest>
 
 #include "core/card/Zelto.h"
-#include "support/GuiFixture.h"
 #include "gui/view/ObjectTree.h"
 #include "gui/view/UsageBarPanel.h"
+#include "support/GuiFixture.h"
 
 namespace {
 

@@ -37,7 +37,8 @@ QImage FromMap(const TPixelMap& rows) {
   image.fill(Qt::white);
   for (int y = 0; y < 14 && y < static_cast<int>(rows.size()); ++y)
     for (int x = 0; x < 12 && x < static_cast<int>(rows[static_cast<std::size_t>(y)].size()); ++x)
-      image.setPixelColor(x, y, Palette().value(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], Qt::magenta));
+      image.setPixelColor(x, y,
+                          Palette().value(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], Qt::magenta));
   return image;
 }
 
@@ -45,20 +46,8 @@ QImage FromMap(const TPixelMap& rows) {
 // patched images wear a small yellow star.
 TPixelMap RomChip(char chFamily, bool lPatched) {
   TPixelMap rows = {
-      "            ",
-      "   kkllkk   ",
-      " sskkkkkkss ",
-      "   kkkkkk   ",
-      " sskXXXXkss ",
-      "   kXXXXk   ",
-      " sskXXXXkss ",
-      "   kXXXXk   ",
-      " sskXXXXkss ",
-      "   kXXXXk   ",
-      " sskkkkkkss ",
-      "   kkkkkk   ",
-      " sskkkkkkss ",
-      "            ",
+      "            ", "   kkllkk   ", " sskkkkkkss ", "   kkkkkk   ", " sskXXXXkss ", "   kXXXXk   ", " sskXXXXkss ",
+      "   kXXXXk   ", " sskXXXXkss ", "   kXXXXk   ", " sskkkkkkss ", "   kkkkkk   ", " sskkkkkkss ", "            ",
   };
   const char* star[5] = {"  y  ", " yYy ", "yyYyy", " yyy ", " y y "};
   for (std::string& row : rows)
@@ -80,29 +69,29 @@ struct TIcon {
 std::vector<TIcon> Icons() {
   return {
       {"object_other.bmp",
-       {"            ", "  kkkkkkk   ", "  kwwwwwkk  ", "  kwwwwwklk ", "  kwwwwwkkkk", "  kwwbbbwwwk",
-        "  kwbwwwbwwk", "  kwwwwwbwwk", "  kwwwwbwwwk", "  kwwwbwwwwk", "  kwwwwwwwwk", "  kwwwbwwwwk",
-        "  kkkkkkkkkk", "            "}},
+       {"            ", "  kkkkkkk   ", "  kwwwwwkk  ", "  kwwwwwklk ", "  kwwwwwkkkk", "  kwwbbbwwwk", "  kwbwwwbwwk",
+        "  kwwwwwbwwk", "  kwwwwbwwwk", "  kwwwbwwwwk", "  kwwwwwwwwk", "  kwwwbwwwwk", "  kkkkkkkkkk",
+        "            "}},
       {"object_disc_adfs.bmp",
-       {"            ", "ddddsssssdd ", "ddddskkssddd", "ddddskkssddd", "ddddsssssddd", "dddddddddddd",
-        "dwwwwwwwwwwd", "dwGGGGGGGGwd", "dwwwwwwwwwwd", "dwhhhhhhhhwd", "dwwwwwwwwwwd", "dwwwwwwwwwwd",
-        "dddddddddddd", "            "}},
+       {"            ", "ddddsssssdd ", "ddddskkssddd", "ddddskkssddd", "ddddsssssddd", "dddddddddddd", "dwwwwwwwwwwd",
+        "dwGGGGGGGGwd", "dwwwwwwwwwwd", "dwhhhhhhhhwd", "dwwwwwwwwwwd", "dwwwwwwwwwwd", "dddddddddddd",
+        "            "}},
       {"object_disc_dfs.bmp",
-       {"            ", "dddddddddddd", "dwwwwwwwwwwd", "dwbbbbbbbbwd", "dwwwwwwwwwwd", "dddddddddddd",
-        "dddddllddddd", "ddddlwwldddd", "ddddlwwldddd", "dddddllddddd", "dddddkkddddd", "dddddkkddddd",
-        "dddddddddddd", "            "}},
+       {"            ", "dddddddddddd", "dwwwwwwwwwwd", "dwbbbbbbbbwd", "dwwwwwwwwwwd", "dddddddddddd", "dddddllddddd",
+        "ddddlwwldddd", "ddddlwwldddd", "dddddllddddd", "dddddkkddddd", "dddddkkddddd", "dddddddddddd",
+        "            "}},
       {"object_disc_dfs_squashed.bmp",
-       {"    oooo    ", "    oooo    ", "  oooooooo  ", "   oooooo   ", "    oooo    ", "     oo     ",
-        "dddddddddddd", "dwbbbbbbbbwd", "dddddddddddd", "dddddllddddd", "ddddlwwldddd", "dddddllddddd",
-        "dddddkkddddd", "            "}},
+       {"    oooo    ", "    oooo    ", "  oooooooo  ", "   oooooo   ", "    oooo    ", "     oo     ", "dddddddddddd",
+        "dwbbbbbbbbwd", "dddddddddddd", "dddddllddddd", "ddddlwwldddd", "dddddllddddd", "dddddkkddddd",
+        "            "}},
       {"object_disc_tape.bmp",
-       {"            ", "            ", " kkkkkkkkkk ", "kooooooooook", "kowwwwwwwwok", "kowkkwwkkwok",
-        "kowkwggwkwok", "kowkkwwkkwok", "kowwwwwwwwok", "kooooooooook", "kkkggggggkkk", " kkkkkkkkkk ",
-        "            ", "            "}},
+       {"            ", "            ", " kkkkkkkkkk ", "kooooooooook", "kowwwwwwwwok", "kowkkwwkkwok", "kowkwggwkwok",
+        "kowkkwwkkwok", "kowwwwwwwwok", "kooooooooook", "kkkggggggkkk", " kkkkkkkkkk ", "            ",
+        "            "}},
       {"object_tool.bmp",
-       {"            ", "            ", "    kkkk    ", "   kk  kk   ", " mmmmmmmmmm ", "mRRRRRRRRRRm",
-        "mrrrrrrrrrrm", "mmmmmyymmmmm", "mrrrrrrrrrrm", "mrrrrrrrrrrm", "mrrrrrrrrrrm", "mmmmmmmmmmmm",
-        "            ", "            "}},
+       {"            ", "            ", "    kkkk    ", "   kk  kk   ", " mmmmmmmmmm ", "mRRRRRRRRRRm", "mrrrrrrrrrrm",
+        "mmmmmyymmmmm", "mrrrrrrrrrrm", "mrrrrrrrrrrm", "mrrrrrrrrrrm", "mmmmmmmmmmmm", "            ",
+        "            "}},
       {"object_fs_dfs.bmp", RomChip('b', false)},
       {"object_fs_adfs.bmp", RomChip('G', false)},
       {"object_fs_dnfs.bmp", RomChip('o', false)},
@@ -110,9 +99,9 @@ std::vector<TIcon> Icons() {
       {"object_fs_adfs_patched.bmp", RomChip('G', true)},
       {"object_fs_dnfs_patched.bmp", RomChip('o', true)},
       {"object_deleted.bmp",
-       {"            ", "    dddd    ", "dddddddddddd", "dlllllllllld", " dddddddddd ", " dlglglglgd ",
-        " dlglglglgd ", " dlglglglgd ", " dlglglglgd ", " dlglglglgd ", " dlglglglgd ", " dlglglglgd ",
-        " dddddddddd ", "            "}},
+       {"            ", "    dddd    ", "dddddddddddd", "dlllllllllld", " dddddddddd ", " dlglglglgd ", " dlglglglgd ",
+        " dlglglglgd ", " dlglglglgd ", " dlglglglgd ", " dlglglglgd ", " dlglglglgd ", " dddddddddd ",
+        "            "}},
   };
 }
 

@@ -59,11 +59,16 @@ std::string WrittenAsText(const TRZelto_RawCatalogueEntry& rEntry) {
   switch (rCat.intObjectSubtype) {
     case zelto::kImageDFS:
       switch (rEntry.DiscForm) {
-        case TDiscForm::Squashed: return "DFS disc image, squashed";
-        case TDiscForm::FullSide: return "DFS disc image, not squashed (a full side)";
-        case TDiscForm::SidesKept: return "DFS disc image of more than one side, not squashed";
-        case TDiscForm::NoCatalogue: return "no DFS catalogue found, written whole";
-        case TDiscForm::NotConverted: break;
+        case TDiscForm::Squashed:
+          return "DFS disc image, squashed";
+        case TDiscForm::FullSide:
+          return "DFS disc image, not squashed (a full side)";
+        case TDiscForm::SidesKept:
+          return "DFS disc image of more than one side, not squashed";
+        case TDiscForm::NoCatalogue:
+          return "no DFS catalogue found, written whole";
+        case TDiscForm::NotConverted:
+          break;
       }
       return "DFS disc image, written whole";
     case zelto::kImageADFS:

@@ -38,8 +38,8 @@ int RunBackup(TCliContext& rContext, const TCliArgs& rArgs) {
   TUserMessages& rMessages = rContext.Messages();
   // Everything that can be checked is, before the card is opened or anything written.
   std::error_code ec;
-  if (!lForce &&
-      std::filesystem::symlink_status(zelto::PathFromText(strIndex), ec).type() != std::filesystem::file_type::not_found) {
+  if (!lForce && std::filesystem::symlink_status(zelto::PathFromText(strIndex), ec).type() !=
+                     std::filesystem::file_type::not_found) {
     rMessages.Error("The file '" + strIndex + "' exists already. Use --force to replace it.");
     return kExitFailure;
   }

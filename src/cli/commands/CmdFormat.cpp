@@ -8,10 +8,10 @@ namespace {
 int RunFormat(TCliContext& rContext, const TCliArgs&) {
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Device, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
-  const TMsgAnswer answer = rContext.Messages().Show(
-      TMsgKind::Confirmation, TMsgButtons::YesNo,
-      "You are about to format the MMC-card.\nThis will destroy ALL contents on the card.\n\n"
-      "Do you really want to format the MMC-card?");
+  const TMsgAnswer answer =
+      rContext.Messages().Show(TMsgKind::Confirmation, TMsgButtons::YesNo,
+                               "You are about to format the MMC-card.\nThis will destroy ALL contents on the card.\n\n"
+                               "Do you really want to format the MMC-card?");
   if (answer != TMsgAnswer::Yes) return kExitFailure;
   if (!pZelto->FormatMMC() || !rContext.FlushCard()) return kExitFailure;
   rContext.ForgetLoadErrors();

@@ -54,15 +54,15 @@ int RunGet(TCliContext& rContext, const TCliArgs& rArgs) {
   }
   const bool lReplace = rArgs.Has("--force");
   std::error_code ec;
-  if (!lReplace && std::filesystem::symlink_status(strPath, ec).type() != std::filesystem::file_type::not_found && !ec) {
+  if (!lReplace && std::filesystem::symlink_status(strPath, ec).type() != std::filesystem::file_type::not_found &&
+      !ec) {
     rMessages.Error("The file '" + strPath + "' exists already. Use --force to replace it.");
     return kExitFailure;
   }
   TOutputFile rFile;
   if (!rFile.Create(strPath, lReplace, rMessages)) return kExitFailure;
-  const bool lDone = CopyObject(*pZelto, rEntry, rMessages, [&](const void* p, std::size_t n) {
-    return rFile.Write(p, n, rMessages);
-  });
+  const bool lDone = CopyObject(*pZelto, rEntry, rMessages,
+                                [&](const void* p, std::size_t n) { return rFile.Write(p, n, rMessages); });
   if (!lDone || !rFile.Commit(rMessages)) return kExitFailure;
   zelto::WarnIfSavedDamaged(*pZelto, *pEntry, rMessages);
   return kExitOK;

@@ -23,7 +23,8 @@ bool NumberOption(const TCliArgs& rArgs, const std::string& strOption, std::uint
   const char* pEnd = strText->data() + strText->size();
   const auto [pStop, ec] = std::from_chars(strText->data(), pEnd, intNumber);
   if (ec != std::errc() || pStop != pEnd || strText->empty() || intNumber < intMin || intNumber > intMax) {
-    CliUsageError("hex", strOption + " takes a number from " + std::to_string(intMin) + " to " + std::to_string(intMax));
+    CliUsageError("hex",
+                  strOption + " takes a number from " + std::to_string(intMin) + " to " + std::to_string(intMax));
     return false;
   }
   intValue = intNumber;
@@ -53,7 +54,8 @@ int RunHex(TCliContext& rContext, const TCliArgs& rArgs) {
                        pZelto->ReadMMC(aBytes.data(), pEntry->intMMCAddress, static_cast<std::uint32_t>(aBytes.size()));
   for (std::string strLine : zelto::ShowHexView(aBytes, lReadOK, pEntry->intSizeInBytes, intTotal, intRow)) {
     // The view's 8-bit characters are no text a UTF-8 terminal can show: they become dots.
-    std::replace_if(strLine.begin(), strLine.end(), [](char c) { return static_cast<unsigned char>(c) > 126; }, '.');
+    std::replace_if(
+        strLine.begin(), strLine.end(), [](char c) { return static_cast<unsigned char>(c) > 126; }, '.');
     std::cout << strLine << "\n";
   }
   if (!lReadOK) rMessages.Error("Could not read from Zelto.");

@@ -25,10 +25,14 @@ std::optional<std::uint64_t> ParseSize(const std::string& strText) {
   if (ec != std::errc() || pStop == pBegin) return std::nullopt;
   const std::string strSuffix(pStop, pEnd);
   unsigned intShift = 0;
-  if (strSuffix == "K" || strSuffix == "k") intShift = 10;
-  else if (strSuffix == "M" || strSuffix == "m") intShift = 20;
-  else if (strSuffix == "G" || strSuffix == "g") intShift = 30;
-  else if (!strSuffix.empty()) return std::nullopt;
+  if (strSuffix == "K" || strSuffix == "k")
+    intShift = 10;
+  else if (strSuffix == "M" || strSuffix == "m")
+    intShift = 20;
+  else if (strSuffix == "G" || strSuffix == "g")
+    intShift = 30;
+  else if (!strSuffix.empty())
+    return std::nullopt;
   if (intNumber > (kLargestImage >> intShift)) return std::nullopt;
   return intNumber << intShift;
 }

@@ -22,8 +22,9 @@ int RunRestore(TCliContext& rContext, const TCliArgs& rArgs) {
   TAddList aAddList;
   std::vector<std::string> aRestored;
   const TRRestoreReport rReport = RestoreZelto(
-      *pZelto, rSettings, rArgs.aPositional()[0], rArgs.Has("--format") ? TRestoreFormat::Always : TRestoreFormat::AsSettings,
-      aAddList, rMessages, rContext.Progress(), [&](TAddList& aList) -> std::optional<zelto::TImportResult> {
+      *pZelto, rSettings, rArgs.aPositional()[0],
+      rArgs.Has("--format") ? TRestoreFormat::Always : TRestoreFormat::AsSettings, aAddList, rMessages,
+      rContext.Progress(), [&](TAddList& aList) -> std::optional<zelto::TImportResult> {
         zelto::TImportResult rResult = zelto::ImportObjects(*pZelto, aList, rSettings, rMessages, rContext.Progress());
         for (std::size_t i = 0; i < aList.size(); ++i)
           if (rResult.aStatus[i] == zelto::TImportStatus::Added)

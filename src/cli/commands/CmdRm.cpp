@@ -25,7 +25,8 @@ int RunRm(TCliContext& rContext, const TCliArgs& rArgs) {
     if (!p) {
       lAllFound = false;
     } else if (!lPermanent && p->intObjectMaintype == zelto::kTypeDeleted) {
-      rMessages.Error("The object '" + zelto::EntryName(*p) + "' is deleted already. Use --permanent to remove it for good.");
+      rMessages.Error("The object '" + zelto::EntryName(*p) +
+                      "' is deleted already. Use --permanent to remove it for good.");
       lAllFound = false;
     } else if (std::find(aEntries.begin(), aEntries.end(), p) == aEntries.end()) {
       aEntries.push_back(p);

@@ -67,9 +67,8 @@ const TCliCommandRegistration kSquash({
     .aOptions = {},
     .intMinArgs = 1,
     .intMaxArgs = kAnyNumberOfArgs,
-    .fnRun = [](TCliContext& rContext, const TCliArgs& rArgs) {
-      return RunConversion(rContext, rArgs, TDiscConversion::Squash);
-    },
+    .fnRun = [](TCliContext& rContext,
+                const TCliArgs& rArgs) { return RunConversion(rContext, rArgs, TDiscConversion::Squash); },
 });
 
 const TCliCommandRegistration kExpand({
@@ -84,9 +83,8 @@ const TCliCommandRegistration kExpand({
     .aOptions = {},
     .intMinArgs = 1,
     .intMaxArgs = kAnyNumberOfArgs,
-    .fnRun = [](TCliContext& rContext, const TCliArgs& rArgs) {
-      return RunConversion(rContext, rArgs, TDiscConversion::Expand);
-    },
+    .fnRun = [](TCliContext& rContext,
+                const TCliArgs& rArgs) { return RunConversion(rContext, rArgs, TDiscConversion::Expand); },
 });
 
 }  // namespace

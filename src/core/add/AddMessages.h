@@ -42,9 +42,7 @@ inline std::string ZeltoFullText(const std::string& strName) {
   return "Could not add '" + strName + "' to Zelto - Zelto full?";
 }
 
-inline std::string NotAddedText(const std::string& strName) {
-  return "Could not add '" + strName + "' to Zelto.";
-}
+inline std::string NotAddedText(const std::string& strName) { return "Could not add '" + strName + "' to Zelto."; }
 
 inline std::string SkippedObjectText(const std::string& strName) {
   return "The object '" + strName + "' was not added.";

@@ -34,7 +34,9 @@ bool IsRegular(int fd, std::uint64_t& intLength) {
 }
 #else
 // Non-blocking, so that opening a FIFO never waits for a writer.
-int OpenForReading(const std::filesystem::path& rPath) { return ::open(rPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+int OpenForReading(const std::filesystem::path& rPath) {
+  return ::open(rPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
 int CloseFile(int fd) { return ::close(fd); }
 long long ReadSome(int fd, std::uint8_t* p, std::size_t n) { return ::read(fd, p, n); }
 bool IsRegular(int fd, std::uint64_t& intLength) {

@@ -24,11 +24,9 @@ class TBlockDevice {
 
   // Reads up to intCount bytes at a sector-aligned offset. Returns the bytes read
   // (fewer at the end of the medium), or -1 on failure with strReason set.
-  virtual std::int64_t Read(std::uint64_t intOffset, void* pBuffer, std::size_t intCount,
-                            std::string& strReason) = 0;
+  virtual std::int64_t Read(std::uint64_t intOffset, void* pBuffer, std::size_t intCount, std::string& strReason) = 0;
   // Writes whole sectors; true only when all bytes were accepted.
-  virtual bool Write(std::uint64_t intOffset, const void* pBuffer, std::size_t intCount,
-                     std::string& strReason) = 0;
+  virtual bool Write(std::uint64_t intOffset, const void* pBuffer, std::size_t intCount, std::string& strReason) = 0;
   // Makes every accepted write durable.
   virtual bool Sync(std::string& strReason) = 0;
 

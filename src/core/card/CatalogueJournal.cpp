@@ -60,7 +60,8 @@ std::vector<std::uint8_t> BuildJournal(const std::uint8_t* pOld, const std::uint
 }
 
 std::vector<std::uint8_t> BuildMark(std::uint32_t intJournalAt, const std::vector<std::uint8_t>& aJournal,
-                                    std::uint32_t intRegionStart, std::uint32_t intRegionLength, std::size_t intSector) {
+                                    std::uint32_t intRegionStart, std::uint32_t intRegionLength,
+                                    std::size_t intSector) {
   std::vector<std::uint8_t> aMark(intSector, 0);
   std::uint8_t* p = aMark.data();
   std::memcpy(p, kMarkSignature, sizeof kMarkSignature);
@@ -88,8 +89,7 @@ bool ReadMark(const std::uint8_t* pSector, std::size_t intSector, std::int64_t i
   return rMark.intRegionLength != 0 && rMark.intRegionStart % intSector == 0 &&
          rMark.intRegionLength % intSector == 0 && rMark.intJournalAt % intSector == 0 &&
          rMark.intJournalLength == JournalLength(rMark.intRegionLength, intSector) &&
-         intRegionEnd <= rMark.intJournalAt &&
-         std::int64_t{rMark.intJournalAt} + rMark.intJournalLength <= intLimit;
+         intRegionEnd <= rMark.intJournalAt && std::int64_t{rMark.intJournalAt} + rMark.intJournalLength <= intLimit;
 }
 
 bool JournalApplies(const TRMark& rMark, const std::vector<std::uint8_t>& aJournal, const std::uint8_t* pRegionNow,
@@ -100,8 +100,8 @@ bool JournalApplies(const TRMark& rMark, const std::vector<std::uint8_t>& aJourn
   const std::uint8_t* pNew = NewBytes(rMark, aJournal);
   for (std::size_t k = 0; k < rMark.intRegionLength / intSector; ++k) {
     const std::uint8_t* pNow = pRegionNow + k * intSector;
-    const bool lOld = Get<std::uint64_t>(aJournal.data(), intSector + k * sizeof(std::uint64_t)) ==
-                      Checksum(pNow, intSector);
+    const bool lOld =
+        Get<std::uint64_t>(aJournal.data(), intSector + k * sizeof(std::uint64_t)) == Checksum(pNow, intSector);
     if (!lOld && std::memcmp(pNow, pNew + k * intSector, intSector) != 0) return false;
   }
   return true;

@@ -11,9 +11,17 @@ TRomFamily RomFamily(int intPatchedCode) {
   switch (intPatchedCode) {
     case 1:
       return TRomFamily::DNFS;
-    case 2: case 4: case 6: case 8: case 9: case 10:
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
       return TRomFamily::DFS;
-    case 3: case 5: case 7: case 11:
+    case 3:
+    case 5:
+    case 7:
+    case 11:
       return TRomFamily::ADFS;
     default:
       return TRomFamily::None;
@@ -26,10 +34,17 @@ std::string FilingSystemKey(int intSubtype) {
   if (!lPatched && !lOriginal) return {};
   std::string strKey;
   switch (RomFamily(lPatched ? intSubtype : intSubtype - 80)) {
-    case TRomFamily::DNFS: strKey = "fs_dnfs"; break;
-    case TRomFamily::DFS: strKey = "fs_dfs"; break;
-    case TRomFamily::ADFS: strKey = "fs_adfs"; break;
-    case TRomFamily::None: return {};
+    case TRomFamily::DNFS:
+      strKey = "fs_dnfs";
+      break;
+    case TRomFamily::DFS:
+      strKey = "fs_dfs";
+      break;
+    case TRomFamily::ADFS:
+      strKey = "fs_adfs";
+      break;
+    case TRomFamily::None:
+      return {};
   }
   return lPatched ? strKey + "_patched" : strKey;
 }

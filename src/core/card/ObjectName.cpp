@@ -17,8 +17,7 @@ bool IsControl(char c) {
 
 std::string ObjectNameProblem(std::string_view strName) {
   if (strName.empty()) return "the name is empty";
-  if (std::all_of(strName.begin(), strName.end(), [](char c) { return c == ' '; }))
-    return "the name holds only spaces";
+  if (std::all_of(strName.begin(), strName.end(), [](char c) { return c == ' '; })) return "the name holds only spaces";
   // 128 to 159 are letters of the 8-bit names, not controls, on the computer's side.
   if (std::any_of(strName.begin(), strName.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);

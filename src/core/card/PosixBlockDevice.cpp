@@ -43,7 +43,7 @@ void TFileBlockDevice::Close() {
 }
 
 bool TFileBlockDevice::QueryLength(std::uint64_t& intLength) {
-  struct stat st{};
+  struct stat st {};
   if (FintHandle < 0 || ::fstat(FintHandle, &st) != 0) return false;
   intLength = static_cast<std::uint64_t>(st.st_size);
   return true;
@@ -177,7 +177,7 @@ int TRawBlockDevice::LockOpenFlags(bool lExclusive) const {
 }
 
 std::unique_ptr<TBlockDevice> OpenPlatformBlockDevice(const std::string& strDrivename) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(strDrivename.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) {
     return std::make_unique<TRawBlockDevice>(strDrivename);
   }

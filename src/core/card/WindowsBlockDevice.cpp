@@ -107,8 +107,8 @@ class TWindowsBlockDevice final : public TBlockDevice {
     }
     DISK_GEOMETRY geometry{};
     DWORD intReturned = 0;
-    if (!DeviceIoControl(FhHandle, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry,
-                         &intReturned, nullptr)) {
+    if (!DeviceIoControl(FhHandle, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry, &intReturned,
+                         nullptr)) {
       return false;
     }
     intSectorSize = geometry.BytesPerSector;

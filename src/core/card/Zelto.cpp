@@ -32,8 +32,8 @@ TZelto::~TZelto() {
 }
 
 void TZelto::ReleaseEntry(PRZelto_CatalogueEntry pCatEntry) {
-  const bool lInBlock = FpLoadedEntries && pCatEntry >= FpLoadedEntries &&
-                        pCatEntry < FpLoadedEntries + FintLoadedEntries;
+  const bool lInBlock =
+      FpLoadedEntries && pCatEntry >= FpLoadedEntries && pCatEntry < FpLoadedEntries + FintLoadedEntries;
   if (!lInBlock) {
     delete pCatEntry;
     --FintSinglyAllocated;
@@ -166,8 +166,8 @@ bool TZelto::Initialize(std::uint32_t intMaxCacheSize, const std::string& strDri
     }
   }
   if (lCardDamaged()) {
-    FrMessages.Warning("Warning - The card in '" + DriveDisplayName(FstrMMCDevicename) + "' is damaged: " +
-                       strDamageSummary() +
+    FrMessages.Warning("Warning - The card in '" + DriveDisplayName(FstrMMCDevicename) +
+                       "' is damaged: " + strDamageSummary() +
                        ".\nIntact objects can be read, saved and backed up, but nothing will be written to the card. "
                        "Back up the objects that can still be read.");
   }
@@ -319,8 +319,8 @@ void TZelto::ReadCatalogue() {
   std::string strProblem;
   bool lLoaded = false;
   if (intCount > kMaxCatalogueEntries) {
-    strProblem = "it announces " + std::to_string(intCount) +
-                 " entries, more than 65535, so none of its entries can be trusted";
+    strProblem =
+        "it announces " + std::to_string(intCount) + " entries, more than 65535, so none of its entries can be trusted";
   } else if (intCatalogueEnd > WindowLimit()) {
     strProblem = "it announces " + std::to_string(intCount) + " entries, more than the card can hold";
   } else if (ReadCatalogueEntries(intCount)) {
@@ -401,10 +401,9 @@ bool TZelto::FillCache(std::int64_t intAddress) {
     intCacheZeltoStartaddress = intStart;
     intCacheBytesCached = 0;
     std::string strReason;
-    const std::int64_t intRead =
-        intLength > 0 ? FpDevice->Read(static_cast<std::uint64_t>(intStart), pCache.data(),
-                                       static_cast<std::size_t>(intLength), strReason)
-                      : 0;
+    const std::int64_t intRead = intLength > 0 ? FpDevice->Read(static_cast<std::uint64_t>(intStart), pCache.data(),
+                                                                static_cast<std::size_t>(intLength), strReason)
+                                               : 0;
     if (intRead < 0) {
       ReportDeviceError("read from", strReason);
       lResult = false;
@@ -474,7 +473,8 @@ bool TZelto::WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, st
         break;
       }
       if (!InCacheWindow(intAddress)) {
-        ReportDeviceError("write to", "The device returned no data at address " + HexText(static_cast<std::uint64_t>(intAddress), 10));
+        ReportDeviceError("write to", "The device returned no data at address " +
+                                          HexText(static_cast<std::uint64_t>(intAddress), 10));
         lResult = false;
         break;
       }
@@ -483,9 +483,10 @@ bool TZelto::WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, st
     const std::uint32_t intChunk = std::min<std::uint32_t>(intCount, intCacheBytesCached - intOffset);
     if (FrDebugLog.lEnabled()) {
       FrDebugLog.WriteDebugLog(
-          "WriteRawBytes: *ZeltoAbs* Addr=" + HexText(static_cast<std::uint64_t>(intAddress), 10) + " Size=" + HexText(intChunk, 10) +
-          " | *MMCCache* Start=" + HexText(static_cast<std::uint64_t>(intCacheZeltoStartaddress), 10) +
-          " Size=" + HexText(intCacheBytesCached, 10) + " | *MEM* Buffer=" + HexText(reinterpret_cast<std::uintptr_t>(pIn), 10) +
+          "WriteRawBytes: *ZeltoAbs* Addr=" + HexText(static_cast<std::uint64_t>(intAddress), 10) +
+          " Size=" + HexText(intChunk, 10) +
+          " | *MMCCache* Start=" + HexText(static_cast<std::uint64_t>(intCacheZeltoStartaddress), 10) + " Size=" +
+          HexText(intCacheBytesCached, 10) + " | *MEM* Buffer=" + HexText(reinterpret_cast<std::uintptr_t>(pIn), 10) +
           " CacheStart=" + HexText(reinterpret_cast<std::uintptr_t>(pCache.data()), 10) +
           " CacheTarget=" + HexText(reinterpret_cast<std::uintptr_t>(pCache.data() + intOffset), 10));
     }
@@ -505,8 +506,7 @@ bool TZelto::FlushCache() {
   if (!session) return false;
   const std::uint32_t intSector = FintMMCDeviceSectorsize;
   const std::uint32_t intFirst = (intCacheDirtyStart / intSector) * intSector;
-  const std::uint32_t intLast =
-      std::min(intCacheBytesCached, ((intCacheDirtyEnd - 1) / intSector + 1) * intSector);
+  const std::uint32_t intLast = std::min(intCacheBytesCached, ((intCacheDirtyEnd - 1) / intSector + 1) * intSector);
   std::string strReason;
   const bool lResult = FpDevice->Write(static_cast<std::uint64_t>(intCacheZeltoStartaddress) + intFirst,
                                        pCache.data() + intFirst, intLast - intFirst, strReason);
@@ -628,7 +628,8 @@ bool TZelto::WriteCatalogue() {
 bool TZelto::WriteCatalogueSectors(const std::uint8_t* pImage, std::size_t intFirst, std::size_t intLast,
                                    std::size_t intOldCount) {
   const std::size_t intSector = FintMMCDeviceSectorsize;
-  if (intLast - intFirst == intSector) return WriteThrough(static_cast<std::int64_t>(intFirst), pImage + intFirst, intSector);
+  if (intLast - intFirst == intSector)
+    return WriteThrough(static_cast<std::int64_t>(intFirst), pImage + intFirst, intSector);
   // Bytes behind the old end mean nothing to the old catalogue until its header counts them.
   const std::size_t intOldEnd = kHeaderSize + kEntrySize * intOldCount;
   std::size_t intTailFirst = std::max(intFirst, intSector);
@@ -644,7 +645,8 @@ bool TZelto::WriteCatalogueSectors(const std::uint8_t* pImage, std::size_t intFi
     return WriteThrough(static_cast<std::int64_t>(intTailFirst), pImage + intTailFirst, intLast - intTailFirst) &&
            SyncDevice() && WriteThrough(0, pImage, intSector);
   }
-  const std::int64_t intJournalAt = FindJournalPlace(journal::JournalLength(intLast - intFirst, intSector), intOldCount);
+  const std::int64_t intJournalAt =
+      FindJournalPlace(journal::JournalLength(intLast - intFirst, intSector), intOldCount);
   if (intJournalAt >= 0) return WriteJournaled(pImage, intFirst, intLast, intJournalAt);
   return WriteThrough(static_cast<std::int64_t>(intFirst), pImage + intFirst, intLast - intFirst);
 }
@@ -684,8 +686,7 @@ bool TZelto::StopBulktransfer() {
 }
 
 bool TZelto::lAnyBytesUnwritten() const {
-  return FlCatalogueDirty || (intCacheDirtyStart < intCacheDirtyEnd && intCacheBytesCached != 0) ||
-         FlUnsyncedWrites;
+  return FlCatalogueDirty || (intCacheDirtyStart < intCacheDirtyEnd && intCacheBytesCached != 0) || FlUnsyncedWrites;
 }
 
 // ---------------------------------------------------------------- free space
@@ -766,7 +767,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> TZelto::ClaimedStretches() co
   } else {
     aClaimed = FaOccupied;
   }
-  if (FlJournalLive) aClaimed.insert(std::upper_bound(aClaimed.begin(), aClaimed.end(), FaJournalClaim), FaJournalClaim);
+  if (FlJournalLive)
+    aClaimed.insert(std::upper_bound(aClaimed.begin(), aClaimed.end(), FaJournalClaim), FaJournalClaim);
   return aClaimed;
 }
 
@@ -781,7 +783,8 @@ std::int64_t TZelto::intTotalUsed() const {
   if (!FlZeltoValidZelto) return 0;
   std::int64_t intUsed = RoundUp(kHeaderSize + std::int64_t{kEntrySize} * FaZeltoCatalogue.size(),
                                  FintMMCDeviceSectorsize ? FintMMCDeviceSectorsize : 512);
-  for (const PRZelto_CatalogueEntry p : FaZeltoCatalogue) intUsed += std::int64_t{p->intSizeInBytes} + kObjectHeaderSize;
+  for (const PRZelto_CatalogueEntry p : FaZeltoCatalogue)
+    intUsed += std::int64_t{p->intSizeInBytes} + kObjectHeaderSize;
   return intUsed;
 }
 
@@ -820,7 +823,8 @@ bool TZelto::AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const void* pBuf
   return AddObjectToZelto(pCatEntry, BufferSource(pBuffer), lOverwriteExisting);
 }
 
-bool TZelto::AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource, bool lOverwriteExisting) {
+bool TZelto::AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource,
+                              bool lOverwriteExisting) {
   PRZelto_CatalogueEntry pTarget = nullptr;
   if (lOverwriteExisting && pCatEntry) {
     const std::string_view strName = EntryNameView(*pCatEntry);
@@ -883,7 +887,8 @@ bool TZelto::ReleaseFreedSpace() {
   return FlushMMCDevice(true) && !FlDurableKept;
 }
 
-bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource, PRZelto_CatalogueEntry pTarget) {
+bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& fnSource,
+                         PRZelto_CatalogueEntry pTarget) {
   FlNoRoom = false;
   if (!pCatEntry || !FlZeltoValidZelto || intCacheSize == 0) return false;
   if (!CheckWritable()) return false;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/card/CatalogueJournal.h"
-#include "core/common/HexText.h"
 #include "core/card/Zelto.h"
+#include "core/common/HexText.h"
 
 using namespace zelto;
 using namespace zelto::journal;
@@ -56,7 +56,8 @@ bool TZelto::WriteMarkSector(const std::vector<std::uint8_t>& aSector) {
 std::int64_t TZelto::FindJournalPlace(std::size_t intLength, std::size_t intOldCount) {
   const std::int64_t intSector = FintMMCDeviceSectorsize;
   const std::int64_t intCatalogues =
-      kHeaderSize + std::int64_t{kEntrySize} * static_cast<std::int64_t>(std::max(intOldCount, FaZeltoCatalogue.size()));
+      kHeaderSize +
+      std::int64_t{kEntrySize} * static_cast<std::int64_t>(std::max(intOldCount, FaZeltoCatalogue.size()));
   const std::int64_t intBegin =
       std::max<std::int64_t>(kFormatAreaSize, (intCatalogues + intSector - 1) / intSector * intSector);
   std::vector<TRZelto_FreespaceBlock> aFree;
@@ -78,7 +79,8 @@ bool TZelto::WriteJournaled(const std::uint8_t* pImage, std::size_t intFirst, st
     if (!ReadDirect(MarkAddress(), FaMarkBefore.data(), intSector)) return false;
     TRMark rStale;
     // A mark that a load found stale holds nothing worth keeping.
-    if (ReadMark(FaMarkBefore.data(), intSector, MarkAddress(), rStale)) std::fill(FaMarkBefore.begin(), FaMarkBefore.end(), 0);
+    if (ReadMark(FaMarkBefore.data(), intSector, MarkAddress(), rStale))
+      std::fill(FaMarkBefore.begin(), FaMarkBefore.end(), 0);
   }
   const std::vector<std::uint8_t> aJournal =
       BuildJournal(FaCardCatalogue.data() + intFirst, pImage + intFirst, intLength, FaMarkBefore, intSector);
@@ -126,8 +128,8 @@ bool TZelto::RecoverCatalogue() {
     return true;
   }
   // A stale mark goes too, so later writes don't keep it alive as the sector's earlier bytes.
-  const std::vector<std::uint8_t> aBefore = lApplies ? MarkSectorBefore(aJournal, intSector)
-                                                     : std::vector<std::uint8_t>(intSector, 0);
+  const std::vector<std::uint8_t> aBefore =
+      lApplies ? MarkSectorBefore(aJournal, intSector) : std::vector<std::uint8_t>(intSector, 0);
   if (lApplies && !(WriteThrough(rMark.intRegionStart, pNew, rMark.intRegionLength) && SyncDevice())) return false;
   return WriteMarkSector(aBefore);
 }

@@ -9,8 +9,8 @@ namespace zelto {
 
 std::string_view EntryNameView(const TRZelto_CatalogueEntry& rEntry) {
   const void* pZero = std::memchr(rEntry.strName, 0, sizeof rEntry.strName);
-  const std::size_t n = pZero ? static_cast<std::size_t>(static_cast<const char*>(pZero) - rEntry.strName)
-                              : sizeof rEntry.strName;
+  const std::size_t n =
+      pZero ? static_cast<std::size_t>(static_cast<const char*>(pZero) - rEntry.strName) : sizeof rEntry.strName;
   return std::string_view(rEntry.strName, n);
 }
 

@@ -240,8 +240,8 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
   bool lIndexWritten = false;
   if (lBeside) {
     // The earlier backup stays until the new one is complete.
-    lIndexWritten = lComplete && ReplaceFolder(strBuild, strFolder, rMessages) &&
-                    WriteIndexFile(strIndexPath, strIndex, rMessages);
+    lIndexWritten =
+        lComplete && ReplaceFolder(strBuild, strFolder, rMessages) && WriteIndexFile(strIndexPath, strIndex, rMessages);
     if (!lComplete) {
       std::error_code ec;
       fs::remove_all(PathFromText(strBuild), ec);

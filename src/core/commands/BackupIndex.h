@@ -38,8 +38,8 @@ struct TRBackupIndexObject {
   std::uint8_t intObjectMaintype = 0;
   std::uint8_t intObjectSubtype = 0;
   std::uint32_t intSizeInBytes = 0;  // the size of the image file
-  std::string strImageFileName;  // IMGnnnnn.bin, never a path
-  std::string strName;           // at most 48 characters
+  std::string strImageFileName;      // IMGnnnnn.bin, never a path
+  std::string strName;               // at most 48 characters
 };
 
 enum class TBackupIndexStatus {

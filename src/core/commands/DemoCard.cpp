@@ -31,8 +31,7 @@ std::uint16_t TapeCRC(const TBytes& a, std::size_t intFrom, std::size_t intTo) {
   std::uint16_t crc = 0;
   for (std::size_t i = intFrom; i < intTo; ++i) {
     crc = static_cast<std::uint16_t>(crc ^ (a[i] << 8));
-    for (int k = 0; k < 8; ++k)
-      crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    for (int k = 0; k < 8; ++k) crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
   }
   return crc;
 }
@@ -73,9 +72,13 @@ TBytes Pattern(std::size_t intSize, std::uint32_t intSeed) {
 TBytes DemoRom(const std::string& strTitle) {
   TBytes a = Pattern(16384, static_cast<std::uint32_t>(strTitle.size()) * 7919u);
   const std::string strCopyright = "(C)Zelto demo";
-  a[0] = 0x00; a[1] = 0x00; a[2] = 0x00;  // no language entry
-  a[3] = 0x4C; a[4] = 0x40; a[5] = 0x80;  // service entry
-  a[6] = 0x82;                             // service ROM, 6502 code
+  a[0] = 0x00;
+  a[1] = 0x00;
+  a[2] = 0x00;  // no language entry
+  a[3] = 0x4C;
+  a[4] = 0x40;
+  a[5] = 0x80;  // service entry
+  a[6] = 0x82;  // service ROM, 6502 code
   a[7] = static_cast<std::uint8_t>(9 + strTitle.size() + 1);
   a[8] = 0x01;
   std::size_t i = 9;
@@ -148,8 +151,7 @@ std::vector<std::uint8_t> BuildDFSSide(const std::string& strTitle, const std::v
     const std::size_t intFile = intCount - 1 - k;
     const TRDemoDFSFile& f = aFiles[intFile];
     const std::size_t n = 8 + 8 * k;
-    for (std::size_t i = 0; i < 7; ++i)
-      a[n + i] = static_cast<std::uint8_t>(i < f.strName.size() ? f.strName[i] : ' ');
+    for (std::size_t i = 0; i < 7; ++i) a[n + i] = static_cast<std::uint8_t>(i < f.strName.size() ? f.strName[i] : ' ');
     a[n + 7] = static_cast<std::uint8_t>((f.chDir & 0x7F) | (f.lLocked ? 0x80 : 0));
     const std::size_t d = 264 + 8 * k;
     const std::uint32_t intLength = static_cast<std::uint32_t>(f.aData.size());
@@ -173,7 +175,8 @@ std::vector<std::uint8_t> BuildTapeBlocks(const std::vector<TRDemoTapeFile>& aFi
       const bool lLast = intBlock + 1 == intBlocks;
       a.push_back(0x2A);
       const std::size_t intHeader = a.size();
-      a.insert(a.end(), f.strName.begin(), f.strName.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(f.strName.size(), 10)));
+      a.insert(a.end(), f.strName.begin(),
+               f.strName.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(f.strName.size(), 10)));
       a.push_back(0);
       Append(a, f.intLoad, 4);
       Append(a, f.intExec, 4);
@@ -193,9 +196,7 @@ std::vector<std::uint8_t> BuildTapeBlocks(const std::vector<TRDemoTapeFile>& aFi
 
 std::vector<TRDemoObject> DemoObjects() {
   const TBytes aBoot = Text("CHAIN \"LOADER\"\r");
-  const TBytes aLoader = BasicProgram({{10, "MODE 7"},
-                                       {20, "PRINT \"Zelto demo disc\""},
-                                       {30, "*RUN GAME"}});
+  const TBytes aLoader = BasicProgram({{10, "MODE 7"}, {20, "PRINT \"Zelto demo disc\""}, {30, "*RUN GAME"}});
   const TBytes aMaze = BasicProgram({{10, "REM Maze"}, {20, "MODE 1"}, {30, "FOR I%=1 TO 20:PRINT I%:NEXT"}});
 
   std::vector<TRDemoObject> a;

@@ -51,8 +51,8 @@ std::string zelto::NotABackupIndexText(const std::string& strPath) {
 }
 
 std::string zelto::RestoreBadLineText(const std::string& strPath, std::size_t intLine, const std::string& strProblem) {
-  return "Line " + std::to_string(intLine) + " of the backup indexfile '" + strPath + "' cannot be read: " +
-         strProblem + ".\nNothing was imported.";
+  return "Line " + std::to_string(intLine) + " of the backup indexfile '" + strPath +
+         "' cannot be read: " + strProblem + ".\nNothing was imported.";
 }
 
 std::string zelto::NoImagesToImportText(const std::string& strPath) {
@@ -71,8 +71,8 @@ std::string zelto::RestoreMustFormatQuestionText(std::size_t intObjects, const s
          strPath + "'.\n\nPress YES to format the Zelto-card or\nPress CANCEL to cancel the import.";
 }
 
-std::string zelto::RestoreImageSizeText(const std::string& strImagePath, std::uint64_t intLength,
-                                        std::size_t intLine, std::uint32_t intIndexSize) {
+std::string zelto::RestoreImageSizeText(const std::string& strImagePath, std::uint64_t intLength, std::size_t intLine,
+                                        std::uint32_t intIndexSize) {
   return "The image '" + strImagePath + "' holds " + std::to_string(intLength) + " bytes, but line " +
          std::to_string(intLine) + " of the backup indexfile gives " + std::to_string(intIndexSize) +
          ".\nNothing was imported.";
@@ -139,9 +139,9 @@ TRestoreIndexRead zelto::ReadRestoreIndex(const std::string& strIndexPath, TAddL
     if (intLength != rObject.intSizeInBytes || intLength == 0) {
       rProgress.Finish();
       aAddList.clear();
-      rMessages.Error(intLength == 0 ? RestoreEmptyImageText(strPath)
-                                     : RestoreImageSizeText(strPath, intLength, rObject.intLineNumber,
-                                                            rObject.intSizeInBytes));
+      rMessages.Error(intLength == 0
+                          ? RestoreEmptyImageText(strPath)
+                          : RestoreImageSizeText(strPath, intLength, rObject.intLineNumber, rObject.intSizeInBytes));
       return TRestoreIndexRead::BadImage;
     }
     aAddList.push_back(RestoreEntry(rObject, strPath, static_cast<std::uint32_t>(intLength)));
@@ -151,8 +151,8 @@ TRestoreIndexRead zelto::ReadRestoreIndex(const std::string& strIndexPath, TAddL
 }
 
 TRRestoreChoice zelto::AskRestoreFormat(const TZelto& rZelto, const TZeltoExplorerSettings& rSettings,
-                                        std::size_t intObjects, const std::string& strIndexPath,
-                                        TRestoreFormat format, TUserMessages& rMessages) {
+                                        std::size_t intObjects, const std::string& strIndexPath, TRestoreFormat format,
+                                        TUserMessages& rMessages) {
   TRRestoreChoice rChoice;
   if (format == TRestoreFormat::Always) {
     rChoice.lFormat = true;
@@ -173,8 +173,8 @@ TRRestoreChoice zelto::AskRestoreFormat(const TZelto& rZelto, const TZeltoExplor
 }
 
 TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSettings, const std::string& strIndexPath,
-                             TRestoreFormat format, TAddList& aAddList, TUserMessages& rMessages,
-                             TProgress& rProgress, const TRestoreImporter& fnImport) {
+                             TRestoreFormat format, TAddList& aAddList, TUserMessages& rMessages, TProgress& rProgress,
+                             const TRestoreImporter& fnImport) {
   TRRestoreReport rReport;
   const TRestoreIndexRead read = ReadRestoreIndex(strIndexPath, aAddList, rProgress, rMessages);
   rReport.intObjects = aAddList.size();
@@ -198,8 +198,7 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
     return rReport;
   }
 
-  const TRRestoreChoice rChoice =
-      AskRestoreFormat(rZelto, rSettings, aAddList.size(), strIndexPath, format, rMessages);
+  const TRRestoreChoice rChoice = AskRestoreFormat(rZelto, rSettings, aAddList.size(), strIndexPath, format, rMessages);
   if (!rChoice.lGoOn) {
     rReport.result = TRestoreResult::Cancelled;
   } else if (rChoice.lFormat && !rZelto.FormatMMC()) {
@@ -214,8 +213,8 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
     if (rImport && Count(TImportStatus::Failed) != 0) {
       // Each failure was reported; the end must not sound like success.
       rReport.result = TRestoreResult::Incomplete;
-      rMessages.Error(RestoreIncompleteText(Count(TImportStatus::Failed) + Count(TImportStatus::NotReached),
-                                            aAddList.size()));
+      rMessages.Error(
+          RestoreIncompleteText(Count(TImportStatus::Failed) + Count(TImportStatus::NotReached), aAddList.size()));
     } else if (!rImport || rImport->lStoppedEarly) {
       rReport.result = TRestoreResult::Cancelled;
       rMessages.Information("Restore cancelled.");

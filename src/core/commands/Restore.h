@@ -76,18 +76,16 @@ TRestoreIndexRead ReadRestoreIndex(const std::string& strIndexPath, TAddList& aA
                                    TUserMessages& rMessages);
 
 // Whether to go on, and whether to format first, for intObjects objects.
-TRRestoreChoice AskRestoreFormat(const TZelto& rZelto, const TZeltoExplorerSettings& rSettings,
-                                 std::size_t intObjects, const std::string& strIndexPath, TRestoreFormat format,
-                                 TUserMessages& rMessages);
+TRRestoreChoice AskRestoreFormat(const TZelto& rZelto, const TZeltoExplorerSettings& rSettings, std::size_t intObjects,
+                                 const std::string& strIndexPath, TRestoreFormat format, TUserMessages& rMessages);
 
 }  // namespace zelto
 
 // The whole restore, ending with a message that says how it went. aAddList is empty
 // afterwards.
 TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSettings, const std::string& strIndexPath,
-                             TRestoreFormat format, TAddList& aAddList, TUserMessages& rMessages,
-                             TProgress& rProgress, const TRestoreImporter& fnImport);
+                             TRestoreFormat format, TAddList& aAddList, TUserMessages& rMessages, TProgress& rProgress,
+                             const TRestoreImporter& fnImport);
 // The same with the import run at once, with the settings' overwrite rules.
 TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSettings, const std::string& strIndexPath,
-                             TRestoreFormat format, TAddList& aAddList, TUserMessages& rMessages,
-                             TProgress& rProgress);
+                             TRestoreFormat format, TAddList& aAddList, TUserMessages& rMessages, TProgress& rProgress);

@@ -24,8 +24,8 @@ constexpr std::size_t kSummaryNames = 5;
 TConversionTexts TextsOf(TDiscConversion conversion) {
   // The two messages differ in spelling as well as in the verb.
   if (conversion == TDiscConversion::Squash)
-    return {"Squashing DFS-object", "Could not squash '",
-            "' - not enough contiguous free space or Zelto is full!", "squashed"};
+    return {"Squashing DFS-object", "Could not squash '", "' - not enough contiguous free space or Zelto is full!",
+            "squashed"};
   return {"Expanding DFS-object", "Could not expand '", "' - not enough contigous free space or Zelto is full!",
           "expanded"};
 }
@@ -35,8 +35,8 @@ TConversionTexts TextsOf(TDiscConversion conversion) {
 std::string NoRoomMessage(const TConversionTexts& rTexts, const std::vector<std::string>& aNames,
                           std::size_t intTried) {
   if (aNames.size() == 1) return rTexts.strNoRoomBefore + aNames.front() + rTexts.strNoRoomAfter;
-  std::string strText = std::to_string(aNames.size()) + " of " + std::to_string(intTried) +
-                        " discs could not be " + rTexts.strVerbDone + ": not enough contiguous free space\n";
+  std::string strText = std::to_string(aNames.size()) + " of " + std::to_string(intTried) + " discs could not be " +
+                        rTexts.strVerbDone + ": not enough contiguous free space\n";
   for (std::size_t i = 0; i < aNames.size() && i < kSummaryNames; ++i) strText += "\n" + aNames[i];
   if (aNames.size() > kSummaryNames) strText += "\n... and " + std::to_string(aNames.size() - kSummaryNames) + " more";
   return strText;

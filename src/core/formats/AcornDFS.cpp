@@ -43,7 +43,9 @@ std::string Trimmed(const std::string& str) {
 }
 
 // Sectors a file occupies: an empty file counts one.
-std::uint32_t SectorsOf(const TAcornDFSCatEntry& r) { return r.intFilelength == 0 ? 1 : (r.intFilelength - 1) / 256 + 1; }
+std::uint32_t SectorsOf(const TAcornDFSCatEntry& r) {
+  return r.intFilelength == 0 ? 1 : (r.intFilelength - 1) / 256 + 1;
+}
 
 // Reads intCount entries whose names lie at intNames + 8k and addresses at intAddresses + 8k,
 // appending them to the side and counting their sectors.
@@ -63,7 +65,8 @@ void ReadEntries(const TCatalogueBytes& a, std::size_t intNames, std::size_t int
     rEntry.intDiscSector = static_cast<std::uint16_t>((intMixed & 0x03) * 256 + a[d + 7]);
     const std::uint32_t intSectors = SectorsOf(rEntry);
     const std::uint32_t intLast = rEntry.intDiscSector + intSectors - 1;
-    rSide.intDiscLastSectorUsed = static_cast<std::uint16_t>(std::max<std::uint32_t>(rSide.intDiscLastSectorUsed, intLast));
+    rSide.intDiscLastSectorUsed =
+        static_cast<std::uint16_t>(std::max<std::uint32_t>(rSide.intDiscLastSectorUsed, intLast));
     rSide.intDiscTotalsectorsInUse = static_cast<std::uint16_t>(rSide.intDiscTotalsectorsInUse + intSectors);
     rSide.aCatalogue.push_back(std::move(rEntry));
   }
@@ -79,9 +82,8 @@ bool PlausibleEntries(const TDFSDiscSide& rSide) {
   const std::uint32_t intFirstDataSector = rSide.lIsWatfordDFSCatalogue ? 4 : 2;
   return std::all_of(rSide.aCatalogue.begin(), rSide.aCatalogue.end(), [&](const TAcornDFSCatEntry& r) {
     const std::uint32_t intSectors = SectorsOf(r);
-    const bool lNamePrintable = std::all_of(r.strFilename.begin(), r.strFilename.end(), [](char c) {
-      return IsPrintable(static_cast<char>(c & 0x7F));
-    });
+    const bool lNamePrintable = std::all_of(r.strFilename.begin(), r.strFilename.end(),
+                                            [](char c) { return IsPrintable(static_cast<char>(c & 0x7F)); });
     return r.intDiscSector >= intFirstDataSector && r.intDiscSector + intSectors <= rSide.intDiscTotalsectors &&
            lNamePrintable && r.strDirname > ' ' && IsPrintable(r.strDirname);
   });
@@ -114,8 +116,10 @@ bool TAcornDFSDiscObject::AddDiscSide(const std::uint8_t* pBuffer, std::size_t i
   rSide.intDiscCycle = a[260];
   rSide.intDiscBootOption = static_cast<std::uint8_t>((a[262] >> 4) & 0x03);
   rSide.intDiscTotalsectors = SectorCount(a);
-  rSide.lIsWatfordDFSCatalogue = std::all_of(a.begin() + 512, a.begin() + 520, [](std::uint8_t b) { return b == 0xAA; });
-  if (rSide.intDiscTotalsectors < 2 || rSide.intDiscTotalsectors > kFullSideSectors || (a[261] & 0x07) != 0) return false;
+  rSide.lIsWatfordDFSCatalogue =
+      std::all_of(a.begin() + 512, a.begin() + 520, [](std::uint8_t b) { return b == 0xAA; });
+  if (rSide.intDiscTotalsectors < 2 || rSide.intDiscTotalsectors > kFullSideSectors || (a[261] & 0x07) != 0)
+    return false;
 
   rSide.intDiscTotalsectorsInUse = rSide.lIsWatfordDFSCatalogue ? 4 : 2;
   rSide.intDiscLastSectorUsed = rSide.lIsWatfordDFSCatalogue ? 3 : 1;
@@ -124,8 +128,9 @@ bool TAcornDFSDiscObject::AddDiscSide(const std::uint8_t* pBuffer, std::size_t i
   if (rSide.intDiscLastSectorUsed > rSide.intDiscTotalsectors) return false;
   rSide.lPlausibleCatalogue = AllPrintable(strRawTitle) && PlausibleEntries(rSide);
 
-  std::stable_sort(rSide.aCatalogue.begin(), rSide.aCatalogue.end(),
-                   [](const TAcornDFSCatEntry& x, const TAcornDFSCatEntry& y) { return zelto::TextLess(SortKey(x), SortKey(y)); });
+  std::stable_sort(
+      rSide.aCatalogue.begin(), rSide.aCatalogue.end(),
+      [](const TAcornDFSCatEntry& x, const TAcornDFSCatEntry& y) { return zelto::TextLess(SortKey(x), SortKey(y)); });
   FaDiscSides.push_back(std::move(rSide));
   return true;
 }
@@ -135,8 +140,8 @@ bool TAcornDFSDiscObject::AddDiscSide(const std::vector<std::uint8_t>& aImage, s
   return AddDiscSide(aImage.data() + intOffset, aImage.size() - intOffset);
 }
 
-std::size_t TAcornDFSDiscObject::AddObjectSides(
-    std::uint32_t intObjectSize, const std::function<void(std::uint32_t, std::uint8_t*)>& fnRead) {
+std::size_t TAcornDFSDiscObject::AddObjectSides(std::uint32_t intObjectSize,
+                                                const std::function<void(std::uint32_t, std::uint8_t*)>& fnRead) {
   const std::int64_t intEnd = intObjectSize;
   std::int64_t intAddress = 0;
   std::size_t intAdded = 0;
@@ -156,7 +161,8 @@ std::size_t TAcornDFSDiscObject::AddObjectSides(const std::vector<std::uint8_t>&
   const auto intSize = static_cast<std::uint32_t>(std::min<std::size_t>(aObject.size(), 0xFFFFFFFFu));
   return AddObjectSides(intSize, [&aObject](std::uint32_t intOffset, std::uint8_t* pBuffer) {
     if (intOffset >= aObject.size()) return;
-    std::memcpy(pBuffer, aObject.data() + intOffset, std::min<std::size_t>(kCatalogueBytes, aObject.size() - intOffset));
+    std::memcpy(pBuffer, aObject.data() + intOffset,
+                std::min<std::size_t>(kCatalogueBytes, aObject.size() - intOffset));
   });
 }
 
@@ -212,7 +218,8 @@ bool TAcornDFSDiscObject::ExpandDisc(std::vector<std::uint8_t>& aBuffer) {
 namespace {
 template <typename TConversion>
 bool ConvertWithLength(std::vector<std::uint8_t>& aBuffer, std::uint32_t& intObjectLength, TConversion fnConvert) {
-  std::vector<std::uint8_t> aObject(aBuffer.begin(), aBuffer.begin() + std::min<std::size_t>(aBuffer.size(), intObjectLength));
+  std::vector<std::uint8_t> aObject(aBuffer.begin(),
+                                    aBuffer.begin() + std::min<std::size_t>(aBuffer.size(), intObjectLength));
   aObject.resize(intObjectLength);
   TDFSDiscSide rSide;
   if (!ParseFirstSide(aObject, rSide)) return false;

@@ -11,9 +11,9 @@
 
 // One file of a side's catalogue.
 struct TAcornDFSCatEntry {
-  std::string strFilename;        // the seven name bytes up to the first zero, trailing spaces kept
-  char strDirname = 0;            // directory letter, bit 7 cleared
-  bool lLocked = false;           // bit 7 of the directory byte
+  std::string strFilename;           // the seven name bytes up to the first zero, trailing spaces kept
+  char strDirname = 0;               // directory letter, bit 7 cleared
+  bool lLocked = false;              // bit 7 of the directory byte
   std::uint32_t intFilelength = 0;   // 18 bits
   std::uint32_t intAddressLoad = 0;  // low 16 bits, plus 0xFF0000 when its high bits are set
   std::uint32_t intAddressExec = 0;  // likewise

@@ -10,7 +10,8 @@ namespace zelto {
 
 bool HasDSDExtension(std::string_view strPath) {
   constexpr std::string_view kExtension = ".dsd";
-  return strPath.size() >= kExtension.size() && SameText(strPath.substr(strPath.size() - kExtension.size()), kExtension);
+  return strPath.size() >= kExtension.size() &&
+         SameText(strPath.substr(strPath.size() - kExtension.size()), kExtension);
 }
 
 bool IsInterleavedDSD(const std::vector<std::uint8_t>& aFile) {

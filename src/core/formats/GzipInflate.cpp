@@ -86,7 +86,8 @@ bool InflateGzip(const std::uint8_t* pBuffer, std::size_t intSize, std::size_t i
       return Fail("The gzip-compressed data is incomplete.");
     }
     if (intResult != Z_OK && intResult != Z_BUF_ERROR) {
-      return Fail(std::string("The gzip-compressed data is damaged (") + (rStream.msg ? rStream.msg : "unknown fault") + ").");
+      return Fail(std::string("The gzip-compressed data is damaged (") + (rStream.msg ? rStream.msg : "unknown fault") +
+                  ").");
     }
   }
 }

@@ -154,9 +154,15 @@ bool TUEF::FetchUEFChunks(const std::uint8_t* pBuffer, std::size_t intSize) {
       break;
     }
     switch (intId) {
-      case kChunkOrigin: FstrUEFCreator = TextUpToZero(pBody, intLength); break;
-      case kChunkTitle: FstrUEFTitle = TextUpToZero(pBody, intLength); break;
-      case kChunkImplicitData: FetchTapeData(pBody, intLength, intPos); break;
+      case kChunkOrigin:
+        FstrUEFCreator = TextUpToZero(pBody, intLength);
+        break;
+      case kChunkTitle:
+        FstrUEFTitle = TextUpToZero(pBody, intLength);
+        break;
+      case kChunkImplicitData:
+        FetchTapeData(pBody, intLength, intPos);
+        break;
       case kChunkExplicitData: {
         std::vector<std::uint8_t> aBytes;
         if (DecodeExplicitBits(pBody, intLength, aBytes)) {
@@ -178,7 +184,8 @@ bool TUEF::FetchUEFChunks(const std::uint8_t* pBuffer, std::size_t intSize) {
                             ", which cannot be turned into tape blocks; it is left out.");
         }
         break;
-      default: break;  // tones, gaps and everything else carry no file data
+      default:
+        break;  // tones, gaps and everything else carry no file data
     }
     intPos += kChunkHeaderSize + intLength;
   }
@@ -221,10 +228,11 @@ const TTapeCatEntry* TUEF::GetUEFCatEntry(std::size_t intIndx) const {
 }
 
 std::uint16_t TUEF::intNofFiles() const {
-  return static_cast<std::uint16_t>(std::min<std::size_t>(FaCatalogue.size(), std::numeric_limits<std::uint16_t>::max()));
+  return static_cast<std::uint16_t>(
+      std::min<std::size_t>(FaCatalogue.size(), std::numeric_limits<std::uint16_t>::max()));
 }
 
 std::int32_t TUEF::intTapeimgSize() const {
-  return static_cast<std::int32_t>(
-      std::min<std::size_t>(strmUseableData.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+  return static_cast<std::int32_t>(std::min<std::size_t>(
+      strmUseableData.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
 }

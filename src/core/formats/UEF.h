@@ -12,8 +12,8 @@
 
 // One file found on the tape.
 struct TTapeCatEntry {
-  std::string strFilename;  // from block 0 of the file
-  bool bolLocked = false;   // bit 0 of block 0's flag
+  std::string strFilename;          // from block 0 of the file
+  bool bolLocked = false;           // bit 0 of block 0's flag
   std::uint32_t intFilelength = 0;  // sum of the data lengths of the blocks credited to it
   std::uint32_t intAddressLoad = 0;
   std::uint32_t intAddressExec = 0;

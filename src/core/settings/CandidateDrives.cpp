@@ -167,13 +167,14 @@ bool IsMmcSpecialArea(std::string_view strName) {
   const std::string_view strRest = strName.substr(i);
   if (strRest == "rpmb") return true;
   if (strRest.substr(0, 4) != "boot" || strRest.size() == 4) return false;
-  return std::all_of(strRest.begin() + 4, strRest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+  return std::all_of(strRest.begin() + 4, strRest.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool IsCandidateDisk(const fs::path& disk, const TRInUse& rInUse) {
   if (IsMmcSpecialArea(disk.filename().string())) return false;
   const std::string strDevicePath = DevicePath(disk);
-  if (IsVirtual(strDevicePath)) return false;               // loop, RAM, zram, device mapper
+  if (IsVirtual(strDevicePath)) return false;                    // loop, RAM, zram, device mapper
   if (FirstLine(disk / "device" / "type") == "5") return false;  // optical drives
   if (FirstLine(disk / "removable") != "1" && !AttachedThroughUsbOrMmc(strDevicePath)) return false;
   return !DiskInUse(disk, rInUse);
@@ -225,7 +226,8 @@ std::vector<std::string> ListLinuxCardDisks(const TRLinuxDriveSources& rSources)
   return aDrives;
 }
 
-TRCandidateDrives EnumeratePossibleMMCDrives(const std::string& strMMCDrive, const TBlockDeviceFactory& fnDeviceFactory) {
+TRCandidateDrives EnumeratePossibleMMCDrives(const std::string& strMMCDrive,
+                                             const TBlockDeviceFactory& fnDeviceFactory) {
 #if defined(_WIN32)
   return PreselectDrive(ListWindowsRemovableDrives(), strMMCDrive, fnDeviceFactory);
 #elif defined(__linux__)

@@ -17,7 +17,8 @@ struct TRCandidateDrives {
 
 // The platform's candidates: Windows' removable drives (A: excluded); on Linux
 // the whole disks that ListLinuxCardDisks finds; elsewhere none.
-TRCandidateDrives EnumeratePossibleMMCDrives(const std::string& strMMCDrive, const TBlockDeviceFactory& fnDeviceFactory);
+TRCandidateDrives EnumeratePossibleMMCDrives(const std::string& strMMCDrive,
+                                             const TBlockDeviceFactory& fnDeviceFactory);
 
 // Preselects among aDrives: the last drive whose device opens and answers the
 // length query while strMMCDrive is empty or names it; otherwise the first.

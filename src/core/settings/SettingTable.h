@@ -41,10 +41,9 @@ enum class TSettingKind : std::uint8_t {
   Number,  // a stored number outside intMin..intMax (or no number) reads as intDefault
 };
 
-using TSettingField =
-    std::variant<std::string TZeltoExplorerSettings::*, bool TZeltoExplorerSettings::*,
-                 std::uint8_t TZeltoExplorerSettings::*, std::uint16_t TZeltoExplorerSettings::*,
-                 std::uint32_t TZeltoExplorerSettings::*>;
+using TSettingField = std::variant<std::string TZeltoExplorerSettings::*, bool TZeltoExplorerSettings::*,
+                                   std::uint8_t TZeltoExplorerSettings::*, std::uint16_t TZeltoExplorerSettings::*,
+                                   std::uint32_t TZeltoExplorerSettings::*>;
 
 struct TRSetting {
   TSettingId id;
@@ -75,7 +74,13 @@ constexpr TRSetting YesNo(TSettingId id, const char* strKeyName, bool S::*pField
 template <typename T>
 constexpr TRSetting Number(TSettingId id, const char* strKeyName, T S::*pField, std::int64_t intDefault,
                            std::int64_t intMin) {
-  return {id, strKeyName, TSettingKind::Number, pField, intDefault, "", intMin,
+  return {id,
+          strKeyName,
+          TSettingKind::Number,
+          pField,
+          intDefault,
+          "",
+          intMin,
           static_cast<std::int64_t>(std::numeric_limits<T>::max())};
 }
 

@@ -24,10 +24,16 @@ int ReadPlacement(TSettingsKey& key, const char* strName, int intDefault) {
 
 void LoadDefault(TZeltoExplorerSettings& s, const TRSetting& r, const std::string& strPreselectedDrive) {
   switch (r.kind) {
-    case TSettingKind::Drive: SetSettingText(s, r, strPreselectedDrive); break;
-    case TSettingKind::Text: SetSettingText(s, r, r.strDefault); break;
+    case TSettingKind::Drive:
+      SetSettingText(s, r, strPreselectedDrive);
+      break;
+    case TSettingKind::Text:
+      SetSettingText(s, r, r.strDefault);
+      break;
     case TSettingKind::YesNo:
-    case TSettingKind::Number: SetSettingNumber(s, r, r.intDefault); break;
+    case TSettingKind::Number:
+      SetSettingNumber(s, r, r.intDefault);
+      break;
   }
 }
 
@@ -52,9 +58,15 @@ void ReadSetting(TZeltoExplorerSettings& s, const TRSetting& r, TSettingsKey& ke
 void WriteSetting(const TZeltoExplorerSettings& s, const TRSetting& r, TSettingsKey& key) {
   switch (r.kind) {
     case TSettingKind::Drive:
-    case TSettingKind::Text: key.WriteString(r.strKeyName, SettingText(s, r)); break;
-    case TSettingKind::YesNo: key.WriteBool(r.strKeyName, SettingNumber(s, r) != 0); break;
-    case TSettingKind::Number: key.WriteInteger(r.strKeyName, SettingNumber(s, r)); break;
+    case TSettingKind::Text:
+      key.WriteString(r.strKeyName, SettingText(s, r));
+      break;
+    case TSettingKind::YesNo:
+      key.WriteBool(r.strKeyName, SettingNumber(s, r) != 0);
+      break;
+    case TSettingKind::Number:
+      key.WriteInteger(r.strKeyName, SettingNumber(s, r));
+      break;
   }
 }
 
@@ -98,7 +110,7 @@ const std::string& SettingText(const TZeltoExplorerSettings& s, const TRSetting&
 }
 
 void SetSettingText(TZeltoExplorerSettings& s, const TRSetting& r, const std::string& strValue) {
-  if (const auto* pField = std::get_if<std::string TZeltoExplorerSettings::*>(&r.pField)) s.**pField = strValue;
+  if (const auto* pField = std::get_if<std::string TZeltoExplorerSettings::*>(&r.pField)) s.** pField = strValue;
 }
 
 void TZeltoExplorerSettings::LoadDefaults(const std::string& strPreselectedDrive) {

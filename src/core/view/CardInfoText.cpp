@@ -11,7 +11,8 @@ namespace zelto {
 std::string FormatGroupedNumber(std::int64_t intValue, const std::string& strThousandsSeparator, int intWidth) {
   // Work on the magnitude as unsigned so that the lowest 64-bit number has one too.
   const bool lNegative = intValue < 0;
-  std::uint64_t intMagnitude = lNegative ? 0 - static_cast<std::uint64_t>(intValue) : static_cast<std::uint64_t>(intValue);
+  std::uint64_t intMagnitude =
+      lNegative ? 0 - static_cast<std::uint64_t>(intValue) : static_cast<std::uint64_t>(intValue);
   const std::string strDigits = std::to_string(intMagnitude);
   std::string strText = lNegative ? "-" : "";
   for (std::size_t i = 0; i < strDigits.size(); ++i) {
@@ -55,9 +56,7 @@ std::vector<std::string> CardInfoLines(const TRCardInfo& rInfo, bool lShowNumber
     return lShowNumbersInHex ? zelto::HexText(static_cast<std::uint64_t>(intValue), 10)
                              : zelto::FormatGroupedNumber(intValue, strThousandsSeparator, 13);
   };
-  auto Count = [&](std::uint32_t intValue) {
-    return zelto::FormatGroupedNumber(intValue, strThousandsSeparator, 6);
-  };
+  auto Count = [&](std::uint32_t intValue) { return zelto::FormatGroupedNumber(intValue, strThousandsSeparator, 6); };
   aLines.push_back("Physical size   : " + Size(rInfo.intTotalMMCSizeReal) + " bytes");
   aLines.push_back("Available size  : " + Size(rInfo.intTotalMMCSizeUsable) + " bytes");
   if (!rInfo.lValidZelto) return aLines;
@@ -65,7 +64,8 @@ std::vector<std::string> CardInfoLines(const TRCardInfo& rInfo, bool lShowNumber
   const std::int64_t intSafetyZone = zelto::kSafetyZone;
   aLines.push_back("Usable size     : " + Size(rInfo.intTotalMMCSizeUsable - intSafetyZone) + " bytes");
   aLines.push_back("Used            : " + Size(rInfo.intTotalUsed) + " bytes");
-  aLines.push_back("Free            : " + Size(rInfo.intTotalMMCSizeUsable - rInfo.intTotalUsed - intSafetyZone) + " bytes");
+  aLines.push_back("Free            : " + Size(rInfo.intTotalMMCSizeUsable - rInfo.intTotalUsed - intSafetyZone) +
+                   " bytes");
   aLines.emplace_back();
   std::string strDeleted = "Deleted objects : " + Count(rInfo.aKindCounts[zelto::kTypeDeleted]);
   if (rInfo.intDeletedBytes != 0) {

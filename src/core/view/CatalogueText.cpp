@@ -12,11 +12,16 @@ std::string PaddedRight(const std::string& str, std::size_t intWidth) {
 
 std::string BootWord(std::uint8_t intBootOption) {
   switch (intBootOption) {
-    case 0: return "none";
-    case 1: return "load";
-    case 2: return "run";
-    case 3: return "exec";
-    default: return "";
+    case 0:
+      return "none";
+    case 1:
+      return "load";
+    case 2:
+      return "run";
+    case 3:
+      return "exec";
+    default:
+      return "";
   }
 }
 
@@ -24,11 +29,16 @@ std::string BootWord(std::uint8_t intBootOption) {
 
 std::string DFSSideLabel(std::size_t intSideIndex) {
   switch (intSideIndex) {
-    case 0: return "0";
-    case 1: return "2";
-    case 2: return "1";
-    case 3: return "3";
-    default: return std::to_string(intSideIndex) + "?";
+    case 0:
+      return "0";
+    case 1:
+      return "2";
+    case 2:
+      return "1";
+    case 3:
+      return "3";
+    default:
+      return std::to_string(intSideIndex) + "?";
   }
 }
 
@@ -40,7 +50,8 @@ std::vector<std::string> ShowDFSSideCatalogue(const TDFSDiscSide& rSide) {
   std::vector<std::string> aLines;
   aLines.push_back("Discname: " + rSide.strDiscTitle + " (cycle=" + HexText(rSide.intDiscCycle, 2) +
                    ", boot=" + BootWord(rSide.intDiscBootOption) + ")");
-  aLines.push_back("Sectors: " + HexText(rSide.intDiscTotalsectorsInUse, 3) + "/" + HexText(rSide.intDiscTotalsectors, 3));
+  aLines.push_back("Sectors: " + HexText(rSide.intDiscTotalsectorsInUse, 3) + "/" +
+                   HexText(rSide.intDiscTotalsectors, 3));
   aLines.push_back("Catalogue entries: " + std::to_string(rSide.aCatalogue.size()) + "/" +
                    (rSide.lIsWatfordDFSCatalogue ? "62" : "31"));
   aLines.emplace_back();
@@ -50,8 +61,8 @@ std::vector<std::string> ShowDFSSideCatalogue(const TDFSDiscSide& rSide) {
   }
   aLines.emplace_back("--file----L--load-----lth---exec--sect-");
   for (const TAcornDFSCatEntry& r : rSide.aCatalogue) {
-    aLines.push_back(std::string(1, r.strDirname) + "." + PaddedRight(r.strFilename, 8) + (r.lLocked ? "L" : " ") + " " +
-                     HexText(r.intAddressLoad, 6) + " + " + HexText(r.intFilelength, 5) + " " +
+    aLines.push_back(std::string(1, r.strDirname) + "." + PaddedRight(r.strFilename, 8) + (r.lLocked ? "L" : " ") +
+                     " " + HexText(r.intAddressLoad, 6) + " + " + HexText(r.intFilelength, 5) + " " +
                      HexText(r.intAddressExec, 6) + " " + HexText(r.intDiscSector, 4));
   }
   return aLines;

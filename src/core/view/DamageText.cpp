@@ -44,8 +44,8 @@ std::string DamagedSaveWarning(const std::string& strName, const std::string& st
 bool WarnIfSavedDamaged(const TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages& rMessages) {
   const std::string strWhat = rZelto.strEntryDamage(&rEntry);
   if (strWhat.empty()) return false;
-  rMessages.Warning(DamagedSaveWarning(EntryName(rEntry), strWhat, rZelto.intReadableBytes(rEntry),
-                                       rEntry.intSizeInBytes));
+  rMessages.Warning(
+      DamagedSaveWarning(EntryName(rEntry), strWhat, rZelto.intReadableBytes(rEntry), rEntry.intSizeInBytes));
   return true;
 }
 

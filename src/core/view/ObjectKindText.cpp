@@ -9,9 +9,9 @@ namespace {
 
 // The filing-system ROMs by patched code 1 to 11; the original image's code is 80 higher.
 constexpr std::array<std::string_view, 11> kFilingSystemRoms = {
-    "BBC B Acorn DNFS 1.20",   "BBC B Acorn DFS 2.26",   "BBC B Acorn ADFS 1.30", "Master Acorn DFS 2.24",
-    "Master Acorn ADFS 1.50",  "Master Acorn DFS 2.45",  "Master Acorn ADFS 2.03", "BBC B Watford DFS 1.44",
-    "BBC B ACP DFS 1.00",      "Electron ACP DFS 2.20",  "Electron Acorn ADFS 1.00",
+    "BBC B Acorn DNFS 1.20",  "BBC B Acorn DFS 2.26",  "BBC B Acorn ADFS 1.30",    "Master Acorn DFS 2.24",
+    "Master Acorn ADFS 1.50", "Master Acorn DFS 2.45", "Master Acorn ADFS 2.03",   "BBC B Watford DFS 1.44",
+    "BBC B ACP DFS 1.00",     "Electron ACP DFS 2.20", "Electron Acorn ADFS 1.00",
 };
 constexpr std::uint8_t kOriginalCodeOffset = 80;
 

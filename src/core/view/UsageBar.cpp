@@ -22,9 +22,7 @@ void AddRect(TRUsageBarPicture& rPicture, const TRBarRect& rRect) {
 }
 
 // Columns for a share of the span: a card address range is mapped onto W pixels.
-int Columns(double fltAmount, double fltSpan, int W) {
-  return RoundScreen(fltAmount / fltSpan * W);
-}
+int Columns(double fltAmount, double fltSpan, int W) { return RoundScreen(fltAmount / fltSpan * W); }
 
 void DrawZoomed(const TRUsageBarInput& rIn, TRUsageBarPicture& rPicture) {
   const int W = rIn.intWidth;
@@ -67,7 +65,7 @@ int RoundScreen(double fltValue) {
 }
 
 std::string UsageBarHint(std::int64_t intTotalUsed, std::int64_t intTotalMMCSizeUsable,
-                        const std::string& strDecimalSeparator) {
+                         const std::string& strDecimalSeparator) {
   if (intTotalMMCSizeUsable <= 0) return {};
   const double fltPct = static_cast<double>(intTotalUsed) / static_cast<double>(intTotalMMCSizeUsable) * 100.0;
   char buf[64];
@@ -116,7 +114,6 @@ TRUsageBarPicture DrawUsageBar(const TRUsageBarInput& rIn, const std::string& st
 }
 
 TRCacheIndicator CacheIndicatorState(bool lAnyBytesUnwritten) {
-  if (lAnyBytesUnwritten)
-    return {TBarColour::CacheDirty, "Don't remove the Zelto-card - Click to empty cache", false};
+  if (lAnyBytesUnwritten) return {TBarColour::CacheDirty, "Don't remove the Zelto-card - Click to empty cache", false};
   return {TBarColour::CacheClean, "Zelto-card can safely be removed", true};
 }

@@ -43,8 +43,8 @@ struct TRUsageBarInput {
 struct TRUsageBarPicture {
   // Painted in order over the image; already clipped to it. The first fills it all.
   std::vector<TRBarRect> aRects;
-  std::string strHint;                   // the bar's hint: "12.500% of MMC used" or empty
-  std::optional<std::string> strCaption; // the group box's new caption, or keep the old one
+  std::string strHint;                    // the bar's hint: "12.500% of MMC used" or empty
+  std::optional<std::string> strCaption;  // the group box's new caption, or keep the old one
 };
 
 inline constexpr std::uint16_t intCacheBarHeight = 2;
@@ -56,7 +56,7 @@ TRUsageBarPicture DrawUsageBar(const TRUsageBarInput& rInput, const std::string&
 
 // The hint text of the bar alone.
 std::string UsageBarHint(std::int64_t intTotalUsed, std::int64_t intTotalMMCSizeUsable,
-                        const std::string& strDecimalSeparator);
+                         const std::string& strDecimalSeparator);
 
 struct TRCacheIndicator {
   TBarColour colour;  // CacheDirty or CacheClean

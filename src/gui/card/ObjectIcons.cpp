@@ -28,8 +28,8 @@ bool TObjectIconList::AddObjectIcon(const QString& strKey, const QString& strFil
   FaPixmaps.append(pixmap);
   // A screen scaled by two gets every pixel doubled, crisp, instead of a blurred
   // enlargement.
-  QPixmap pixmapDouble = QPixmap::fromImage(imgPlain.scaled(2 * kWidth, 2 * kHeight, Qt::IgnoreAspectRatio,
-                                                            Qt::FastTransformation));
+  QPixmap pixmapDouble =
+      QPixmap::fromImage(imgPlain.scaled(2 * kWidth, 2 * kHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   pixmapDouble.setDevicePixelRatio(2.0);
   QIcon icon(pixmap);
   icon.addPixmap(pixmapDouble);

@@ -58,8 +58,7 @@ void TObjectCommands::CreateActions() {
   actnSquashDisc = NewAction(&FrMain, "actnSquashDisc", "Squash Disc");
   actnExpandDisc = NewAction(&FrMain, "actnExpandDisc", "Expand disc");
   mnuPopupSaveObject = NewAction(&FrMain, "mnuPopupSaveObject", "&Save object...");
-  mnuPopupRemoveDeletedObjects =
-      MirrorAction(&FrMain, FrMain.actnRemoveDeletedObjects, "mnuPopupRemoveDeletedObjects");
+  mnuPopupRemoveDeletedObjects = MirrorAction(&FrMain, FrMain.actnRemoveDeletedObjects, "mnuPopupRemoveDeletedObjects");
   mnuPopupFormatMMC = MirrorAction(&FrMain, FrMain.actnFormatMMC, "mnuPopupFormatMMC");
 
   const auto Run = [this](QAction* pAction, void (TObjectCommands::*fnHandler)()) {
@@ -144,15 +143,15 @@ void TObjectCommands::mnuPopupSaveObjectClick() {
     if (i > aSelected.size()) break;
     const PRZelto_CatalogueEntry pEntry = aSelected[i - 1]->Data();
     if (!pEntry) continue;
-    const bool lUEF = pEntry->intObjectMaintype == zelto::kTypeImage &&
-                      pEntry->intObjectSubtype != zelto::kImageDFS && pEntry->intObjectSubtype != zelto::kImageADFS &&
-                      ObjectIsUEF(rZelto, *pEntry);
+    const bool lUEF = pEntry->intObjectMaintype == zelto::kTypeImage && pEntry->intObjectSubtype != zelto::kImageDFS &&
+                      pEntry->intObjectSubtype != zelto::kImageADFS && ObjectIsUEF(rZelto, *pEntry);
     const QString strPath = FileDialogs().SaveFileName(SaveDialogSetup(*pEntry, lUEF));
     if (strPath.isEmpty()) {
       if (i < aSelected.size())
-        lStop = rMessages.AskCarefully("Do you want to completely stop saving the selected object(s)?\n\n"
-                               "Select YES to cancel saving for all objects or\n"
-                               "select NO to cancel just this object.") == TMsgAnswer::Yes;
+        lStop = rMessages.AskCarefully(
+                    "Do you want to completely stop saving the selected object(s)?\n\n"
+                    "Select YES to cancel saving for all objects or\n"
+                    "select NO to cancel just this object.") == TMsgAnswer::Yes;
       continue;
     }
     SaveObjectToFile(rZelto, *pEntry, strPath, rMessages);
@@ -167,7 +166,7 @@ void TObjectCommands::actnFormatMMCExecute() {
   TUserMessages& rMessages = FrMain.Context().Messages();
   if (!FrMain.objZelto().CheckWritable()) return;
   if (rMessages.AskCarefully("You are about to format the MMC-card.\nThis will destroy ALL contents on the card.\n\n"
-                     "Do you really want to format the MMC-card?") != TMsgAnswer::Yes)
+                             "Do you really want to format the MMC-card?") != TMsgAnswer::Yes)
     return;
   const bool lFormatted = FrMain.objZelto().FormatMMC();
   // The format replaced every entry: the tree is built anew whatever the outcome.
@@ -223,8 +222,7 @@ void TObjectCommands::actnBackupZeltoExecute() {
   rSetup.intFilterIndex = 1;
   rSetup.strDefaultExt = QStringLiteral("txt");
   const QDate today = now.date();
-  rSetup.strFileName =
-      QString::fromStdString(zelto::BackupProposedFileName(today.year(), today.month(), today.day()));
+  rSetup.strFileName = QString::fromStdString(zelto::BackupProposedFileName(today.year(), today.month(), today.day()));
   const QString strPath = FileDialogs().SaveFileName(rSetup);
   if (strPath.isEmpty()) return;
 

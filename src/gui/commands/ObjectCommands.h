@@ -11,8 +11,8 @@
 #include <memory>
 #include <unordered_set>
 
-#include "gui/commands/FileDialogs.h"
 #include "core/commands/SquashExpand.h"
+#include "gui/commands/FileDialogs.h"
 
 class QAction;
 class TfrmMain;

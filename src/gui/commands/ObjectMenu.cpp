@@ -16,7 +16,8 @@ TRObjectMenuState ObjectMenuState(const TRObjectMenuInput& r) {
   }
 
   if (!pEntry) {
-    for (TRMenuCommandState* p : {&s.rDeleteObjects, &s.rSaveObject, &s.rSquashDisc, &s.rExpandDisc, &s.rOpenInEmulator})
+    for (TRMenuCommandState* p :
+         {&s.rDeleteObjects, &s.rSaveObject, &s.rSquashDisc, &s.rExpandDisc, &s.rOpenInEmulator})
       p->Show(false);
     return s;
   }

@@ -42,8 +42,8 @@ struct TRMenuCommandState {
 };
 
 struct TRObjectMenuState {
-  TRMenuCommandState rAddObjects, rSaveObject, rDeleteObjects, rRemoveDeletedItem, rRemoveDeletedAction,
-      rFormatItem, rSquashDisc, rExpandDisc, rOpenInEmulator;
+  TRMenuCommandState rAddObjects, rSaveObject, rDeleteObjects, rRemoveDeletedItem, rRemoveDeletedAction, rFormatItem,
+      rSquashDisc, rExpandDisc, rOpenInEmulator;
 };
 
 TRObjectMenuState ObjectMenuState(const TRObjectMenuInput& rInput);

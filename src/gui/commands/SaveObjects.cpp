@@ -31,15 +31,15 @@ bool ObjectIsUEF(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry) {
   if (rZelto.intReadableBytes(rEntry) < kUEFSignatureLength) return false;
   char aSignature[kUEFSignatureLength] = {};
   if (!rZelto.ReadMMC(aSignature, rEntry.intMMCAddress, kUEFSignatureLength)) return false;
-  const std::string_view strText(aSignature, std::find(aSignature, aSignature + kUEFSignatureLength, '\0') - aSignature);
+  const std::string_view strText(aSignature,
+                                 std::find(aSignature, aSignature + kUEFSignatureLength, '\0') - aSignature);
   return zelto::SameText(strText, "UEF File!");
 }
 
 QString ProposedFileName(const TRZelto_CatalogueEntry& rEntry) {
   QString strName = FromLatin1(zelto::EntryName(rEntry));
   for (QChar& c : strName)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
-      c = QLatin1Char('_');
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char('_');
   return strName;
 }
 
@@ -50,9 +50,15 @@ TRFileDialogSetup SaveDialogSetup(const TRZelto_CatalogueEntry& rEntry, bool lOb
   r.strDefaultExt = QStringLiteral("bin");
   QString strKind;
   switch (rEntry.intObjectMaintype) {
-    case zelto::kTypeDeleted: strKind = QStringLiteral("Deleted object"); break;
-    case zelto::kTypeFilingSystem: strKind = QStringLiteral("Filingsystem"); break;
-    case zelto::kTypeTool: strKind = QStringLiteral("Tool"); break;
+    case zelto::kTypeDeleted:
+      strKind = QStringLiteral("Deleted object");
+      break;
+    case zelto::kTypeFilingSystem:
+      strKind = QStringLiteral("Filingsystem");
+      break;
+    case zelto::kTypeTool:
+      strKind = QStringLiteral("Tool");
+      break;
     default:
       strKind = QStringLiteral("Discimage");
       r.strFilter = QString::fromLatin1(kImagesFilter);

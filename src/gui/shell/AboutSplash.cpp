@@ -107,8 +107,7 @@ void TfrmSplash::lblNameLine2Click() {
 }
 
 bool TfrmSplash::eventFilter(QObject* pWatched, QEvent* pEvent) {
-  if (pEvent->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(pEvent)->button() == Qt::LeftButton) {
+  if (pEvent->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(pEvent)->button() == Qt::LeftButton) {
     if (pWatched == lblNameLine2)
       lblNameLine2Click();
     else

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "core/card/BlockDevice.h"
-#include "gui/card/ObjectIcons.h"
 #include "core/card/Zelto.h"
 #include "core/settings/Settings.h"
 #include "core/ui/Progress.h"
 #include "core/ui/UserMessages.h"
+#include "gui/card/ObjectIcons.h"
 
 // The progress of the one operation that may run at a time: it passes every call on
 // to frmWait and knows whether an operation is running, so that nothing else starts

@@ -17,12 +17,12 @@
 #include <new>
 
 #include "core/card/DebugLog.h"
+#include "core/view/UsageBar.h"
 #include "gui/commands/ObjectCommands.h"
 #include "gui/shell/AboutSplash.h"
 #include "gui/shell/CoreText.h"
 #include "gui/view/ObjectDetails.h"
 #include "gui/view/ObjectTree.h"
-#include "core/view/UsageBar.h"
 #include "gui/view/UsageBarPanel.h"
 
 namespace {
@@ -41,7 +41,8 @@ QAction* NewAction(QObject* pParent, const char* strName, const char* strCaption
 }  // namespace
 
 TfrmMain::TfrmMain(TRMainWindowServices rServices, QWidget* pParent)
-    : QMainWindow(pParent), FrServices(std::move(rServices)),
+    : QMainWindow(pParent),
+      FrServices(std::move(rServices)),
       FrContext(*FrServices.pMessages, FrServices.fnDeviceFactory) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("ZeltoExplorer"));
@@ -197,7 +198,8 @@ void TfrmMain::RestorePlacement() {
   if (!lOnScreen || !lSaved)
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
       // Room is left for the frame that the window manager draws around the window.
-      const QRect available = pScreen->availableGeometry().adjusted(kFrameRoom, 2 * kFrameRoom, -kFrameRoom, -kFrameRoom);
+      const QRect available =
+          pScreen->availableGeometry().adjusted(kFrameRoom, 2 * kFrameRoom, -kFrameRoom, -kFrameRoom);
       rect.setWidth(std::min(rect.width(), available.width()));
       rect.setHeight(std::min(rect.height(), available.height()));
       rect.moveCenter(available.center());
@@ -229,8 +231,8 @@ void TfrmMain::InitializeStore() {
 void TfrmMain::FormShow() {
   WriteDebugLog("Initializing******************");
   SetStatusText(QStringLiteral("Initializing Zelto..."));
-  objSettings().ReadSettingsFromRegistry(SettingsKey(),
-                                         FrServices.fnPreselectedDrive ? FrServices.fnPreselectedDrive() : std::string());
+  objSettings().ReadSettingsFromRegistry(
+      SettingsKey(), FrServices.fnPreselectedDrive ? FrServices.fnPreselectedDrive() : std::string());
   if (!FrServices.strDriveOverride.empty()) objSettings().strCZeltoDrive = FrServices.strDriveOverride;
   InitializeStore();
   SetStatusText(QStringLiteral("Initializing Filingsystems..."));
@@ -377,7 +379,8 @@ void TfrmMain::Guarded(const std::function<void()>& fnHandler) {
 bool TfrmMain::eventFilter(QObject* pWatched, QEvent* pEvent) {
   if (pWatched == mnuTools && (pEvent->type() == QEvent::ActionAdded || pEvent->type() == QEvent::ActionRemoved)) {
     // The event may come before the list changes: count what stays.
-    const QAction* pGoing = pEvent->type() == QEvent::ActionRemoved ? static_cast<QActionEvent*>(pEvent)->action() : nullptr;
+    const QAction* pGoing =
+        pEvent->type() == QEvent::ActionRemoved ? static_cast<QActionEvent*>(pEvent)->action() : nullptr;
     bool lAny = pEvent->type() == QEvent::ActionAdded;
     for (const QAction* pAction : mnuTools->actions()) lAny = lAny || pAction != pGoing;
     mnuTools->menuAction()->setVisible(lAny);

@@ -12,13 +12,13 @@
 
 #include "core/card/DebugLog.h"
 #include "core/commands/DemoCard.h"
-#include "qtsettings/QtSettingsKey.h"
 #include "core/settings/CandidateDrives.h"
 #include "gui/shell/AboutSplash.h"
 #include "gui/shell/Main.h"
 #include "gui/shell/PleaseWait.h"
 #include "gui/shell/QtUserMessages.h"
 #include "gui/view/ObjectTree.h"
+#include "qtsettings/QtSettingsKey.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   TQtUserMessages messages;
 
   std::string strDevice;
-  if (!parser.positionalArguments().isEmpty()) strDevice = QDir::toNativeSeparators(parser.positionalArguments().first()).toStdString();
+  if (!parser.positionalArguments().isEmpty())
+    strDevice = QDir::toNativeSeparators(parser.positionalArguments().first()).toStdString();
   if (parser.isSet(optDemo)) {
     const QString strImage = parser.value(optDemo);
     if (!QFileInfo::exists(strImage) && !zelto::CreateDemoCard(strImage.toStdString(), messages)) return 1;
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   TfrmWait frmWait(&frmMain);
   frmMain.SetProgress(&frmWait);
   frmMain.SetSplash(&frmSplash);
-  QObject::connect(&frmMain, &TfrmMain::MainWindowReady, &frmSplash, [&frmSplash] { frmSplash.SetMainWindowReady(true); });
+  QObject::connect(&frmMain, &TfrmMain::MainWindowReady, &frmSplash,
+                   [&frmSplash] { frmSplash.SetMainWindowReady(true); });
 
   if (parser.isSet(optScreenshot)) ScheduleScreenshot(frmMain, parser.value(optScreenshot));
   frmMain.show();

@@ -30,9 +30,7 @@ class TMyTreeNode final : public QTreeWidgetItem {
   QString Text() const { return text(0); }
 
   // Sorting by the system's text comparison.
-  bool operator<(const QTreeWidgetItem& rOther) const override {
-    return CompareNodeText(text(0), rOther.text(0)) < 0;
-  }
+  bool operator<(const QTreeWidgetItem& rOther) const override { return CompareNodeText(text(0), rOther.text(0)) < 0; }
 
  private:
   std::int32_t FZeltoObjectType;

@@ -16,12 +16,12 @@
 
 #include "core/formats/AcornDFS.h"
 #include "core/formats/UEF.h"
-#include "gui/shell/CoreText.h"
-#include "gui/shell/ExplorerContext.h"
 #include "core/view/CardInfoText.h"
 #include "core/view/CatalogueText.h"
 #include "core/view/DamageText.h"
 #include "core/view/HexViewText.h"
+#include "gui/shell/CoreText.h"
+#include "gui/shell/ExplorerContext.h"
 #include "gui/view/ObjectInfoText.h"
 #include "gui/view/ObjectTree.h"
 
@@ -259,7 +259,8 @@ QStringList TObjectDetails::ShowTapeDetails(const TRZelto_CatalogueEntry& rEntry
   objTape.FetchUEF(aImage);  // whatever catalogue the reader found is shown
   aImage = {};
   QStringList aLines;
-  ChooseAmongTabs(aLines, [&objTape](int) { return Latin1Lines(zelto::ShowTapeCatalogue(objTape)); }, rEntry);
+  ChooseAmongTabs(
+      aLines, [&objTape](int) { return Latin1Lines(zelto::ShowTapeCatalogue(objTape)); }, rEntry);
   return aLines;
 }
 

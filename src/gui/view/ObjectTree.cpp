@@ -12,9 +12,9 @@
 #include <unordered_set>
 
 #include "core/card/BlockDevice.h"
+#include "core/view/DamageText.h"
 #include "gui/shell/CoreText.h"
 #include "gui/shell/ExplorerContext.h"
-#include "core/view/DamageText.h"
 #include "gui/view/TreeRenameDelegate.h"
 
 namespace {
@@ -87,10 +87,14 @@ QIcon TObjectTree::EntryIcon(const TRZelto_CatalogueEntry& rEntry) const {
 QString TObjectTree::RootText(const TZelto& rZelto, const std::string& strDrive) {
   const QString strDriveShown = FromCoreText(DriveDisplayName(strDrive));
   switch (rZelto.CardState()) {
-    case TCardState::Unreadable: return strDriveShown + QStringLiteral(" (unreadable)");
-    case TCardState::DamagedCatalogue: return strDriveShown + QStringLiteral(" (damaged Zelto catalogue)");
-    case TCardState::InUse: return strDriveShown + QStringLiteral(" (in use)");
-    default: break;
+    case TCardState::Unreadable:
+      return strDriveShown + QStringLiteral(" (unreadable)");
+    case TCardState::DamagedCatalogue:
+      return strDriveShown + QStringLiteral(" (damaged Zelto catalogue)");
+    case TCardState::InUse:
+      return strDriveShown + QStringLiteral(" (in use)");
+    default:
+      break;
   }
   if (rZelto.lValidZelto()) return strDriveShown + QStringLiteral(" (Zelto)");
   if (rZelto.lValidDevice()) return strDriveShown + QStringLiteral(" (no Zelto filingsystem)");
@@ -374,14 +378,21 @@ void TObjectTree::keyReleaseEvent(QKeyEvent* pEvent) {
   if (!pEvent->isAutoRepeat() && !FrContext.lOperationRunning()) {
     if (!FlEditingNode && CardHasCatalogue()) {
       switch (pEvent->key()) {
-        case Qt::Key_Insert: emit AddObjectsKey(); break;
-        case Qt::Key_Delete: emit DeleteObjectsKey(); break;
-        case Qt::Key_F5: emit RefreshTreeKey(); break;
+        case Qt::Key_Insert:
+          emit AddObjectsKey();
+          break;
+        case Qt::Key_Delete:
+          emit DeleteObjectsKey();
+          break;
+        case Qt::Key_F5:
+          emit RefreshTreeKey();
+          break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
           if (CurrentNode()) emit LoadDetailsKey(CurrentNode());
           break;
-        default: break;
+        default:
+          break;
       }
     } else if (FlEditingNode && pEvent->key() == Qt::Key_Escape) {
       FlEditingNode = false;
@@ -393,8 +404,8 @@ void TObjectTree::keyReleaseEvent(QKeyEvent* pEvent) {
 bool TObjectTree::edit(const QModelIndex& rIndex, EditTrigger trigger, QEvent* pEvent) {
   const auto* pNode = static_cast<TMyTreeNode*>(itemFromIndex(rIndex));
   // Only object nodes of filing systems, tools and discs/tapes are renamed in place.
-  const bool lAllowed = pNode && pNode->Data() && pNode->ZeltoObjectType() != zelto::kTypeDeleted &&
-                        !FrContext.lOperationRunning();
+  const bool lAllowed =
+      pNode && pNode->Data() && pNode->ZeltoObjectType() != zelto::kTypeDeleted && !FrContext.lOperationRunning();
   if (!lAllowed) {
     if (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger)) FlEditingNode = false;
     return false;
@@ -403,7 +414,7 @@ bool TObjectTree::edit(const QModelIndex& rIndex, EditTrigger trigger, QEvent* p
 }
 
 QItemSelectionModel::SelectionFlags TObjectTree::selectionCommand(const QModelIndex& rIndex,
-                                                                 const QEvent* pEvent) const {
+                                                                  const QEvent* pEvent) const {
   // Ctrl+click adds or removes the node at once, also when it is selected already
   // (the item view would otherwise wait for a drag that never comes).
   if (pEvent && pEvent->type() == QEvent::MouseButtonPress && rIndex.isValid()) {
@@ -493,7 +504,7 @@ bool TObjectTree::DropAccepted(const TMyTreeNode* pDragged, const TMyTreeNode* p
   if (!pDragged || !pTarget) return false;
   if (pTarget->ZeltoObjectType() != zelto::kTypeImage) return false;
   if (pTarget->parent() == pDragged->parent() && pTarget->Data()) return false;  // onto a sibling object
-  if (pTarget == pDragged->parent()) return false;                                 // already there
+  if (pTarget == pDragged->parent()) return false;                               // already there
   if (pTarget == FpRootNode) return false;
   if (pDragged->ZeltoObjectType() != pTarget->ZeltoObjectType()) return false;
   for (const QTreeWidgetItem* p = pTarget; p; p = p->parent())

@@ -101,8 +101,7 @@ class TObjectTree final : public QTreeWidget {
 
  protected:
   bool edit(const QModelIndex& rIndex, EditTrigger trigger, QEvent* pEvent) override;
-  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& rIndex,
-                                                       const QEvent* pEvent) const override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& rIndex, const QEvent* pEvent) const override;
   void closeEditor(QWidget* pEditor, QAbstractItemDelegate::EndEditHint hint) override;
   void keyReleaseEvent(QKeyEvent* pEvent) override;
   void mousePressEvent(QMouseEvent* pEvent) override;

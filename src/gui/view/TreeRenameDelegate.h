@@ -12,7 +12,8 @@ class TTreeRenameDelegate final : public QStyledItemDelegate {
  public:
   explicit TTreeRenameDelegate(TObjectTree* pTree);
 
-  QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& rOption, const QModelIndex& rIndex) const override;
+  QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& rOption,
+                        const QModelIndex& rIndex) const override;
   void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& rIndex) const override;
 
   // Whether a typed character reaches the edit box: the codes 33 to 126 and the

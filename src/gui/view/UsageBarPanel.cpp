@@ -1,14 +1,14 @@
 #include "gui/view/UsageBarPanel.h"
 
 #include <QApplication>
-#include <QFontMetrics>
-#include <algorithm>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 
 #include "gui/shell/CoreText.h"
 
@@ -66,10 +66,14 @@ QSize TUsageBarPanel::BarSize() const {
 QColor TUsageBarPanel::ColourOf(TBarColour colour) const {
   switch (colour) {
     // The system colours of scroll-bar tracks and of highlighted items.
-    case TBarColour::Background: return palette().color(QPalette::Active, QPalette::Midlight);
-    case TBarColour::Highlight: return palette().color(QPalette::Active, QPalette::Highlight);
-    case TBarColour::CacheDirty: return QColor(255, 0, 0);
-    case TBarColour::CacheClean: return QColor(0, 128, 0);
+    case TBarColour::Background:
+      return palette().color(QPalette::Active, QPalette::Midlight);
+    case TBarColour::Highlight:
+      return palette().color(QPalette::Active, QPalette::Highlight);
+    case TBarColour::CacheDirty:
+      return QColor(255, 0, 0);
+    case TBarColour::CacheClean:
+      return QColor(0, 128, 0);
   }
   return {};
 }

@@ -87,7 +87,7 @@ inline void PutChunk(TBytes& a, std::uint16_t intId, const TBytes& aBody) {
 inline TBytes UEFFile(const std::string& strTitle, const std::vector<TBytes>& aBlocks) {
   TBytes a;
   for (const char c : std::string("UEF File!")) a.push_back(static_cast<std::uint8_t>(c));
-  a.push_back(0);  // signature end
+  a.push_back(0);   // signature end
   a.push_back(10);  // version 0.10
   a.push_back(0);
   if (!strTitle.empty()) {

@@ -9,9 +9,9 @@
 #include "add/AddFixtures.h"
 #include "core/add/DistributorGuess.h"
 #include "core/add/PCFile.h"
+#include "core/formats/DSDImage.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/FakeProgress.h"
-#include "core/formats/DSDImage.h"
 
 using namespace addfixtures;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/card/Zelto.h"
+#include "core/settings/Settings.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/MemoryBlockDevice.h"
-#include "core/settings/Settings.h"
 
 namespace {
 

@@ -88,7 +88,8 @@ std::string OldOrNew(const std::vector<std::uint8_t>& aCard, const TExpectedByte
   TZelto& z = probe.Open();
   const std::vector<std::uint8_t>& aLoaded = probe.pCard->aDurable;
   if (!z.lValidZelto()) return "a fresh store does not load the card\n";
-  if (cardobjects::StoreListing(z) != cardobjects::CardListing(aLoaded)) return "a fresh store lists another catalogue\n";
+  if (cardobjects::StoreListing(z) != cardobjects::CardListing(aLoaded))
+    return "a fresh store lists another catalogue\n";
   if (aRead != cardobjects::StoreListing(z)) return "a store that only reads lists another catalogue\n";
   const auto aAsOld = CheckCard(aLoaded, cardcheck::Expecting(aOld));
   if (aAsOld.empty()) return "";
@@ -168,7 +169,8 @@ void CutEverywhere(const TScenario& s) {
   // One write or sync fails; the run goes on, and a second flush completes it.
   for (int k = 1; k <= intWrites + intSyncs; ++k) {
     const bool lWrite = k <= intWrites;
-    SCOPED_TRACE(std::string(s.pName) + ", failing " + (lWrite ? "write " + std::to_string(k) : "sync " + std::to_string(k - intWrites)));
+    SCOPED_TRACE(std::string(s.pName) + ", failing " +
+                 (lWrite ? "write " + std::to_string(k) : "sync " + std::to_string(k - intWrites)));
     TRunCard r(aPrepared);
     TMemoryCard& card = *r.f.pCard;
     if (lWrite)
@@ -201,16 +203,16 @@ TBytes Data(std::uint32_t intSeed, std::size_t n) {
 
 TScenario BulkReplaceThenAdd() {
   return {"bulk replace",
-                 [](TZelto& z, TExpectedBytes& m) {
-                   for (int k = 0; k < 4; ++k) ASSERT_TRUE(Add(z, m, 2, 0, "big" + std::to_string(k), Data(k, 24000), false));
-                 },
-                 [](TZelto& z, TExpectedBytes& m, TFakeMessages&) {
-                   z.StartBulktransfer();
-                   // Each new version fits the space the previous one freed.
-                   for (int k = 0; k < 4; ++k) Add(z, m, 2, 0, "big" + std::to_string(k), Data(10 + k, 20000 + 100 * k), true);
-                   for (int k = 0; k < 2; ++k) Add(z, m, 2, 0, "new" + std::to_string(k), Data(20 + k, 9000), false);
-                   z.StopBulktransfer();
-                 }};
+          [](TZelto& z, TExpectedBytes& m) {
+            for (int k = 0; k < 4; ++k) ASSERT_TRUE(Add(z, m, 2, 0, "big" + std::to_string(k), Data(k, 24000), false));
+          },
+          [](TZelto& z, TExpectedBytes& m, TFakeMessages&) {
+            z.StartBulktransfer();
+            // Each new version fits the space the previous one freed.
+            for (int k = 0; k < 4; ++k) Add(z, m, 2, 0, "big" + std::to_string(k), Data(10 + k, 20000 + 100 * k), true);
+            for (int k = 0; k < 2; ++k) Add(z, m, 2, 0, "new" + std::to_string(k), Data(20 + k, 9000), false);
+            z.StopBulktransfer();
+          }};
 }
 
 // Squashing or expanding every disc of the card in one run.
@@ -229,7 +231,8 @@ void ConvertAll(TZelto& z, TExpectedBytes& m, TFakeMessages& rMessages, TDiscCon
 void AddDiscs(TZelto& z, TExpectedBytes& m, int intCount, std::uint16_t intSectors, std::uint16_t intLastUsed) {
   std::mt19937 rng(intSectors);
   for (int k = 0; k < intCount; ++k)
-    ASSERT_TRUE(Add(z, m, 3, 1, "disc" + std::to_string(k), cardobjects::MakeDisc(rng, intSectors, intLastUsed), false));
+    ASSERT_TRUE(
+        Add(z, m, 3, 1, "disc" + std::to_string(k), cardobjects::MakeDisc(rng, intSectors, intLastUsed), false));
 }
 
 TScenario SquashSeveralDiscs() {
@@ -248,31 +251,32 @@ TScenario ExpandSeveralDiscs() {
 
 TScenario RenameAndDeleteBatchThenAdd() {
   return {"rename and delete",
-                 [](TZelto& z, TExpectedBytes& m) {
-                   for (int k = 0; k < 3; ++k) ASSERT_TRUE(Add(z, m, 2, 0, "gone" + std::to_string(k), Data(30 + k, 12000), false));
-                 },
-                 [](TZelto& z, TExpectedBytes& m, TFakeMessages&) {
-                   // Renames move entries across the whole catalogue.
-                   for (const int k : {5, 150, 299}) {
-                     const std::string strOld = "t" + std::to_string(k);
-                     TRZelto_CatalogueEntry r = *Find(z, strOld);
-                     zelto::SetEntryName(r, (k % 2 ? "a" : "z") + strOld);
-                     if (z.UpdateCatEntry(Find(z, strOld), &r)) {
-                       m[zelto::EntryName(r)] = m[strOld];
-                       m.erase(strOld);
-                     }
-                   }
-                   for (const int k : {7, 8, 200}) {
-                     TRZelto_CatalogueEntry r = *Find(z, "t" + std::to_string(k));
-                     r.intObjectMaintype = zelto::kTypeDeleted;
-                     z.UpdateCatEntry(Find(z, "t" + std::to_string(k)), &r);
-                   }
-                   for (const std::string strName : {"gone0", "gone1", "gone2", "t100", "t101"}) {
-                     if (z.DeleteCatEntry(Find(z, strName))) m.erase(strName);
-                   }
-                   // New objects that fit the freed space.
-                   for (int k = 0; k < 2; ++k) Add(z, m, 2, 0, "late" + std::to_string(k), Data(40 + k, 11000), false);
-                 }};
+          [](TZelto& z, TExpectedBytes& m) {
+            for (int k = 0; k < 3; ++k)
+              ASSERT_TRUE(Add(z, m, 2, 0, "gone" + std::to_string(k), Data(30 + k, 12000), false));
+          },
+          [](TZelto& z, TExpectedBytes& m, TFakeMessages&) {
+            // Renames move entries across the whole catalogue.
+            for (const int k : {5, 150, 299}) {
+              const std::string strOld = "t" + std::to_string(k);
+              TRZelto_CatalogueEntry r = *Find(z, strOld);
+              zelto::SetEntryName(r, (k % 2 ? "a" : "z") + strOld);
+              if (z.UpdateCatEntry(Find(z, strOld), &r)) {
+                m[zelto::EntryName(r)] = m[strOld];
+                m.erase(strOld);
+              }
+            }
+            for (const int k : {7, 8, 200}) {
+              TRZelto_CatalogueEntry r = *Find(z, "t" + std::to_string(k));
+              r.intObjectMaintype = zelto::kTypeDeleted;
+              z.UpdateCatEntry(Find(z, "t" + std::to_string(k)), &r);
+            }
+            for (const std::string strName : {"gone0", "gone1", "gone2", "t100", "t101"}) {
+              if (z.DeleteCatEntry(Find(z, strName))) m.erase(strName);
+            }
+            // New objects that fit the freed space.
+            for (int k = 0; k < 2; ++k) Add(z, m, 2, 0, "late" + std::to_string(k), Data(40 + k, 11000), false);
+          }};
 }
 
 // New entries that sort behind every other: they are written before the header counts them.
@@ -296,15 +300,16 @@ TEST(ZeltoCrash, RenameAndDeleteBatchThenAdd) { CutEverywhere(RenameAndDeleteBat
 // (fuzz/kill_campaign.sh) has caught a catalogue cut that way. Every write of the
 // runs is cut at every page boundary it spans.
 TEST(ZeltoCrash, KillInsideAWriteLeavesTheOldOrTheNewCatalogue) {
-  for (const TScenario& s : {BulkReplaceThenAdd(), SquashSeveralDiscs(), ExpandSeveralDiscs(), RenameAndDeleteBatchThenAdd(),
-                             AddBehindTheLastEntry()}) {
+  for (const TScenario& s : {BulkReplaceThenAdd(), SquashSeveralDiscs(), ExpandSeveralDiscs(),
+                             RenameAndDeleteBatchThenAdd(), AddBehindTheLastEntry()}) {
     TCleanRun c;
     RunClean(s, c);
     ASSERT_FALSE(::testing::Test::HasFailure());
     for (const auto& w : c.aWrites) {
-      for (std::uint64_t intPage = (w.intOffset / 4096 + 1) * 4096; intPage < w.intOffset + w.intCount; intPage += 4096) {
-        SCOPED_TRACE(std::string(s.pName) + ", killed inside the write of " + std::to_string(w.intCount) + " bytes at " +
-                     std::to_string(w.intOffset) + ", after its bytes below " + std::to_string(intPage));
+      for (std::uint64_t intPage = (w.intOffset / 4096 + 1) * 4096; intPage < w.intOffset + w.intCount;
+           intPage += 4096) {
+        SCOPED_TRACE(std::string(s.pName) + ", killed inside the write of " + std::to_string(w.intCount) +
+                     " bytes at " + std::to_string(w.intOffset) + ", after its bytes below " + std::to_string(intPage));
         TRunCard r(c.aPrepared);
         r.f.pCard->intKillAt = w.intOp;
         r.f.pCard->intKillKeeps = static_cast<std::size_t>(intPage - w.intOffset);

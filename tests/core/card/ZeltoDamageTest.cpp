@@ -62,8 +62,8 @@ TEST(ZeltoDamage, DamagedEntriesLoadMarkedAndTheCardIsNeverWritten) {
        "Intact objects can be read, saved and backed up, but nothing will be written to the card. "
        "Back up the objects that can still be read."},
       {"card shorter than its catalogue says (a truncated image)",
-       [](TCardFixture& f) { f.pCard->intReportedLength = kCard - 4096; },
-       "ends beyond the usable size of the card", "",
+       [](TCardFixture& f) { f.pCard->intReportedLength = kCard - 4096; }, "ends beyond the usable size of the card",
+       "",
        "Warning - The card in 'memcard' is damaged: entry 0 (\"a\") ends beyond the usable size of the card.\n"
        "Intact objects can be read, saved and backed up, but nothing will be written to the card. "
        "Back up the objects that can still be read."},
@@ -182,8 +182,9 @@ TEST(ZeltoDamage, AFailedReadLeavesTheCardUnreadableNotUnformatted) {
               f.rMessages.Texts());
     f.rMessages.aShown.clear();
     EXPECT_FALSE(z.FormatMMC());
-    EXPECT_EQ(std::vector<std::string>{"Error - The card in 'memcard' could not be read, so nothing was written to it."},
-              f.rMessages.Texts());
+    EXPECT_EQ(
+        std::vector<std::string>{"Error - The card in 'memcard' could not be read, so nothing was written to it."},
+        f.rMessages.Texts());
     f.pZelto.reset();
     EXPECT_EQ(aBefore, f.pCard->aVisible);
   }

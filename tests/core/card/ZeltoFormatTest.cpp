@@ -44,8 +44,8 @@ TEST(ZeltoFormat, RecognitionOfTheSignature) {
     bool lRecognised;
   };
   const TCase aCases[] = {
-      {"ZeltoCat", true}, {"zeltocat", true}, {"ZELTOCAT", true}, {"ZeltoCa\0", false}, {"ZeltoCaT", true},
-      {"XeltoCat", false},
+      {"ZeltoCat", true},   {"zeltocat", true}, {"ZELTOCAT", true},
+      {"ZeltoCa\0", false}, {"ZeltoCaT", true}, {"XeltoCat", false},
   };
   for (const auto& c : aCases) {
     TCardFixture f(1024 * 1024);
@@ -108,7 +108,8 @@ TEST(ZeltoCatalogue, LoadKeepsCardOrderAndWriteSortsAndLeavesStaleSlots) {
     std::uint8_t intMain, intSub;
     const char* pName;
   };
-  const TAdd aAdds[] = {{3, 1, "games"}, {3, 1, "Elite"}, {1, 82, "DFS"}, {1, 9, "ZZZ"}, {2, 0, "tool"}, {0, 1, "gone"}};
+  const TAdd aAdds[] = {{3, 1, "games"}, {3, 1, "Elite"}, {1, 82, "DFS"},
+                        {1, 9, "ZZZ"},   {2, 0, "tool"},  {0, 1, "gone"}};
   for (const auto& a : aAdds) {
     auto e = MakeEntry(a.intMain, a.intSub, a.pName, 600);
     ASSERT_TRUE(z.AddObjectToZelto(&e, data.data(), false)) << a.pName;
@@ -180,8 +181,7 @@ TEST(ZeltoCatalogue, DamagedEntriesLoadMarkedButAnImpossibleCountRefusesTheCard)
     EXPECT_EQ(c.intLoaded, z.aCatalogue().size());
     EXPECT_EQ(c.intLoaded, z.intTotalObjects());
     ASSERT_EQ(1u, f.rMessages.aShown.size());
-    EXPECT_EQ(c.intLoaded ? c.pMessage + strLoadedButDamaged : std::string(c.pMessage),
-              f.rMessages.aShown[0].strText);
+    EXPECT_EQ(c.intLoaded ? c.pMessage + strLoadedButDamaged : std::string(c.pMessage), f.rMessages.aShown[0].strText);
   }
 }
 

@@ -302,7 +302,10 @@ TEST(ZeltoEdits, RenameDeleteAndTheObjectHeaderRewrite) {
 TEST(ZeltoEdits, SanitizeFilename) {
   const std::pair<std::string, std::string> aCases[] = {
       {"My  Game", "MyGame"},
-      {" a\tb\x7f" "c\xe9" "d ", "abcd"},
+      {" a\tb\x7f"
+       "c\xe9"
+       "d ",
+       "abcd"},
       {"!~", "!~"},
       {std::string(60, 'x'), std::string(48, 'x')},
       {std::string(50, ' ') + "abc", "abc"},

@@ -100,20 +100,29 @@ class TPropertyRun {
     f.rSettings.lPropertyRewriteObjectHeader = rng() % 2 == 0;
     const auto IsLive = [](const TRZelto_CatalogueEntry& e) { return e.intObjectMaintype != zelto::kTypeDeleted; };
     switch (rng() % 20) {
-      case 0: case 1: case 2: case 3: case 4: {  // a new object
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4: {  // a new object
         static constexpr std::pair<std::uint8_t, std::uint8_t> aKinds[] = {{2, 0}, {1, 5}, {3, 1}, {3, 1}, {3, 3}};
         const auto [intMain, intSub] = aKinds[rng() % std::size(aKinds)];
         AddNew(intMain, intSub, NewData(intMain, intSub), rng() % 2 == 0);
         break;
       }
-      case 5: case 6: case 7: {  // new content for an object, by name, perhaps in other letter case
+      case 5:
+      case 6:
+      case 7: {  // new content for an object, by name, perhaps in other letter case
         const PRZelto_CatalogueEntry p = Pick(IsLive);
         if (!p) break;
         const std::string strOld = zelto::EntryName(*p);
         std::string strName = strOld;
-        if (rng() % 2) std::transform(strName.begin(), strName.end(), strName.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (rng() % 2)
+          std::transform(strName.begin(), strName.end(), strName.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         const TBytes aData = NewData(p->intObjectMaintype, p->intObjectSubtype);
-        auto e = MakeEntry(p->intObjectMaintype, p->intObjectSubtype, strName, static_cast<std::uint32_t>(aData.size()));
+        auto e =
+            MakeEntry(p->intObjectMaintype, p->intObjectSubtype, strName, static_cast<std::uint32_t>(aData.size()));
         if (!Z().AddObjectToZelto(&e, aData.data(), true)) {
           ++intRefusals;
           break;
@@ -122,7 +131,8 @@ class TPropertyRun {
         aModel[strName] = cardobjects::Stored(aData);
         break;
       }
-      case 8: case 9: {  // rename
+      case 8:
+      case 9: {  // rename
         const PRZelto_CatalogueEntry p = Pick(IsLive);
         if (!p) break;
         const std::string strOld = zelto::EntryName(*p);
@@ -133,7 +143,8 @@ class TPropertyRun {
         aModel.erase(strOld);
         break;
       }
-      case 10: case 11: {  // into "Deleted objects"
+      case 10:
+      case 11: {  // into "Deleted objects"
         const PRZelto_CatalogueEntry p = Pick(IsLive);
         if (!p) break;
         TRZelto_CatalogueEntry r = *p;
@@ -141,7 +152,8 @@ class TPropertyRun {
         ASSERT_TRUE(Z().UpdateCatEntry(p, &r));
         break;
       }
-      case 12: case 13: {  // for good
+      case 12:
+      case 13: {  // for good
         const PRZelto_CatalogueEntry p = Pick([](const TRZelto_CatalogueEntry&) { return true; });
         if (!p) break;
         aModel.erase(zelto::EntryName(*p));
@@ -158,7 +170,9 @@ class TPropertyRun {
         }
         break;
       }
-      case 15: case 16: case 17:
+      case 15:
+      case 16:
+      case 17:
         Convert(rng() % 2 ? TDiscConversion::Squash : TDiscConversion::Expand);
         break;
       default:

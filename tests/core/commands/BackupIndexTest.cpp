@@ -49,10 +49,10 @@ TEST(BackupIndexNames, ImageFilesProposedNamesAndFolders) {
 }
 
 TEST(ParseBackupIndex, ReadsWhatTheLinesWrite) {
-  std::vector<TRZelto_CatalogueEntry> aEntries = {MakeEntry(3, 1, "GAMES.ELITE", 204800), MakeEntry(1, 82, "DFS", 16384),
-                                                  MakeEntry(2, 0, std::string(48, 'x'), 7),
-                                                  MakeEntry(255, 255, "wide", 1), MakeEntry(3, 3, "T", 0xFFFFFFFF),
-                                                  MakeEntry(2, 0, "with spaces  and ~!", 3)};
+  std::vector<TRZelto_CatalogueEntry> aEntries = {
+      MakeEntry(3, 1, "GAMES.ELITE", 204800),   MakeEntry(1, 82, "DFS", 16384),
+      MakeEntry(2, 0, std::string(48, 'x'), 7), MakeEntry(255, 255, "wide", 1),
+      MakeEntry(3, 3, "T", 0xFFFFFFFF),         MakeEntry(2, 0, "with spaces  and ~!", 3)};
   std::string strText = BackupHeaderLine("now") + "\r\n";
   for (std::size_t k = 0; k < aEntries.size(); ++k)
     strText += BackupIndexLine(aEntries[k], static_cast<std::uint32_t>(k)) + "\r\n";

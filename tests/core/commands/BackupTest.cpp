@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <csignal>
 
-#include "core/commands/BackupIndex.h"
 #include "commands/CommandFixtures.h"
+#include "core/commands/BackupIndex.h"
 #include "fakes/FakeProgress.h"
 
 using namespace cmdfix;
@@ -226,7 +226,8 @@ TEST_F(BackupTest, AnObjectThatCannotBeReadLeavesNoImage) {
   EXPECT_EQ(r.result, TBackupResult::Failed);
   ASSERT_GE(fix.rMessages.Texts().size(), 2u);
   EXPECT_EQ(fix.rMessages.Texts()[fix.rMessages.Texts().size() - 2], "Could not read from Zelto.");
-  EXPECT_EQ(fix.rMessages.Texts().back(), "Zelto backup incomplete: the images of 1 of 2 objects could not be written.");
+  EXPECT_EQ(fix.rMessages.Texts().back(),
+            "Zelto backup incomplete: the images of 1 of 2 objects could not be written.");
   EXPECT_EQ(Names(folder.Path("20171110")), std::vector<std::string>{"IMG00001.bin"});
   EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00001.bin")), Resized(aA, 10240)));
 }
@@ -238,20 +239,22 @@ TEST_F(BackupTest, ANameTheIndexCannotCarryIsRefusedUpFront) {
     std::string strName;
     std::string strMessage;
   } const aCases[] = {
-      {"TWO\r\nLINES", "The object 'TWO??LINES' cannot be backed up: the name holds control characters. Rename it "
-                        "first. Nothing was written."},
-      {"ESC\x1b[2J", "The object 'ESC?[2J' cannot be backed up: the name holds control characters. Rename it first. "
-                     "Nothing was written."},
-      {"   ", "The object '   ' cannot be backed up: the name holds only spaces. Rename it first. Nothing was "
-             "written."},
+      {"TWO\r\nLINES",
+       "The object 'TWO??LINES' cannot be backed up: the name holds control characters. Rename it "
+       "first. Nothing was written."},
+      {"ESC\x1b[2J",
+       "The object 'ESC?[2J' cannot be backed up: the name holds control characters. Rename it first. "
+       "Nothing was written."},
+      {"   ",
+       "The object '   ' cannot be backed up: the name holds only spaces. Rename it first. Nothing was "
+       "written."},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.strName);
     TCardFixture card;
     Put(card.Formatted(), 2, 0, "FINE", Pattern(100, 1));
     Put(*card.pZelto, 2, 0, c.strName, Pattern(100, 2));
-    const TRBackupReport r =
-        BackupZelto(*card.pZelto, folder.Path("n.txt"), "d", false, progress, card.rMessages);
+    const TRBackupReport r = BackupZelto(*card.pZelto, folder.Path("n.txt"), "d", false, progress, card.rMessages);
     EXPECT_EQ(r.result, TBackupResult::Failed);
     EXPECT_EQ(card.rMessages.Texts(), std::vector<std::string>{c.strMessage});
     EXPECT_TRUE(Names(folder.Path("")).empty());

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/card/Zelto.h"
-#include "fakes/TempFolder.h"
 #include "fakes/CardFixture.h"
+#include "fakes/TempFolder.h"
 #include "formats/FormatFixtures.h"
 
 namespace cmdfix {
@@ -65,8 +65,8 @@ inline ::testing::AssertionResult SameBytes(const TBytes& a, const TBytes& b) {
     return ::testing::AssertionFailure() << "lengths differ: " << a.size() << " and " << b.size();
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i])
-      return ::testing::AssertionFailure() << "first difference at offset " << i << ": " << int{a[i]} << " and "
-                                           << int{b[i]};
+      return ::testing::AssertionFailure()
+             << "first difference at offset " << i << ": " << int{a[i]} << " and " << int{b[i]};
   return ::testing::AssertionSuccess();
 }
 
@@ -88,7 +88,9 @@ inline void WriteFile(const std::string& strPath, const TBytes& a) {
   std::ofstream f(strPath, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size()));
 }
-inline void WriteFile(const std::string& strPath, const std::string& str) { WriteFile(strPath, TBytes(str.begin(), str.end())); }
+inline void WriteFile(const std::string& strPath, const std::string& str) {
+  WriteFile(strPath, TBytes(str.begin(), str.end()));
+}
 
 struct TRCardObject {
   std::uint8_t intMain, intSub;
@@ -104,7 +106,8 @@ inline void PutOnCardImage(const std::string& strImagePath, const std::vector<TR
   TZelto z(rSettings, rMessages);
   ASSERT_TRUE(z.Initialize(rSettings.intMMCCacheSize(), strImagePath));
   ASSERT_TRUE(z.lValidZelto());
-  for (const TRCardObject& r : aObjects) ASSERT_NE(Put(z, r.intMain, r.intSub, r.strName, r.aData), nullptr) << r.strName;
+  for (const TRCardObject& r : aObjects)
+    ASSERT_NE(Put(z, r.intMain, r.intSub, r.strName, r.aData), nullptr) << r.strName;
   ASSERT_TRUE(z.FlushMMCDevice());
   ASSERT_TRUE(rMessages.aShown.empty());
 }

@@ -5,9 +5,9 @@
 
 #include "core/card/Zelto.h"
 #include "core/commands/DemoCard.h"
-#include "fakes/CardFixture.h"
 #include "core/formats/AcornDFS.h"
 #include "core/formats/UEF.h"
+#include "fakes/CardFixture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <map>
 
+#include "commands/CommandFixtures.h"
 #include "core/commands/Backup.h"
 #include "core/commands/BackupIndex.h"
-#include "commands/CommandFixtures.h"
 #include "fakes/FakeProgress.h"
 
 using namespace cmdfix;
@@ -129,7 +129,8 @@ TEST_F(RestoreTest, TheAddListHoldsEveryImageToBeWrittenAsItIs) {
 
 TEST_F(RestoreTest, OnlyTheObjectsWhoseImagesExistAreImportedAndCounted) {
   target.rSettings.lPropertyRestorePreFormat = true;
-  const std::string strIndex = BackUp({{2, 0, "A", Pattern(600, 1)}, {2, 0, "B", Pattern(700, 2)}, {2, 0, "C", Pattern(800, 3)}});
+  const std::string strIndex =
+      BackUp({{2, 0, "A", Pattern(600, 1)}, {2, 0, "B", Pattern(700, 2)}, {2, 0, "C", Pattern(800, 3)}});
   std::filesystem::remove(Image("IMG00001.bin"));
   target.Formatted();
   target.rMessages.aAnswers = {TMsgAnswer::No};
@@ -143,9 +144,10 @@ TEST_F(RestoreTest, OnlyTheObjectsWhoseImagesExistAreImportedAndCounted) {
 }
 
 TEST(RestoreTexts, QuestionsAndMessages) {
-  EXPECT_EQ(zelto::RestoreFormatQuestionText(3, "/b/x.txt"),
-            "Your Zelto-card will be formatted before importing 3 objects from '/b/x.txt'.\n\n"
-            "Press YES to format the Zelto-card or\npress NO to skip formatting or\npress CANCEL to cancel the import.");
+  EXPECT_EQ(
+      zelto::RestoreFormatQuestionText(3, "/b/x.txt"),
+      "Your Zelto-card will be formatted before importing 3 objects from '/b/x.txt'.\n\n"
+      "Press YES to format the Zelto-card or\npress NO to skip formatting or\npress CANCEL to cancel the import.");
   EXPECT_EQ(zelto::RestoreMustFormatQuestionText(1, "/b/x.txt"),
             "Your Zelto-card must be formatted before importing 1 objects from '/b/x.txt'.\n\n"
             "Press YES to format the Zelto-card or\nPress CANCEL to cancel the import.");
@@ -265,8 +267,7 @@ TEST_F(RestoreTest, IndexFilesRefusedBeforeTheCardIsTouched) {
       {" 2  0 00000000 00001000 IMG00000.bin EMPTY", 0, zelto::RestoreEmptyImageText(strImage)},
       {" 2  0 00500000 00001000 IMG00000.bin HUGE", 0x500000,
        zelto::RestoreTooLargeText(strIndex, 0x500000 + 512 + 512 + 64, 4 * 1024 * 1024 - 8192)},
-      {" 2  0 00000064 00001000 IMG00000.bin ", 100,
-       zelto::RestoreBadLineText(strIndex, 2, "the name is empty")},
+      {" 2  0 00000064 00001000 IMG00000.bin ", 100, zelto::RestoreBadLineText(strIndex, 2, "the name is empty")},
       {" 2  0 00000064 00001000 IMG00000.bin    ", 100,
        zelto::RestoreBadLineText(strIndex, 2, "the name holds only spaces")},
       {" 2  0 00000064 00001000 IMG00000.bin A\x1b[2J", 100,
@@ -333,12 +334,12 @@ TEST_F(RestoreTest, ACardThatFillsUpEndsIncompleteNotDone) {
 }
 
 TEST_F(RestoreTest, CancelDuringTheImportEndsWithRestoreCancelled) {
-  const std::string strIndex = BackUp({{2, 0, "A", Pattern(600, 1)}, {2, 0, "B", Pattern(600, 2)}, {2, 0, "C", Pattern(600, 3)}});
+  const std::string strIndex =
+      BackUp({{2, 0, "A", Pattern(600, 1)}, {2, 0, "B", Pattern(600, 2)}, {2, 0, "C", Pattern(600, 3)}});
   target.Formatted();
   TFakeProgress cancelling(1);
-  const TRRestoreReport r =
-      RestoreZelto(*target.pZelto, target.rSettings, strIndex, TRestoreFormat::AsSettings, aAddList, target.rMessages,
-                   cancelling);
+  const TRRestoreReport r = RestoreZelto(*target.pZelto, target.rSettings, strIndex, TRestoreFormat::AsSettings,
+                                         aAddList, target.rMessages, cancelling);
   EXPECT_EQ(r.result, TRestoreResult::Cancelled);
   EXPECT_EQ(target.rMessages.Texts(), std::vector<std::string>{"Restore cancelled."});
   EXPECT_EQ(target.pZelto->aCatalogue().size(), 2u);
@@ -348,12 +349,12 @@ TEST_F(RestoreTest, ADialogClosedWithoutImportingEndsWithRestoreCancelled) {
   const std::string strIndex = BackUp({{2, 0, "A", Pattern(600, 1)}});
   target.Formatted();
   std::size_t intOffered = 0;
-  const TRRestoreReport r = RestoreZelto(*target.pZelto, target.rSettings, strIndex, TRestoreFormat::AsSettings,
-                                         aAddList, target.rMessages, progress,
-                                         [&](TAddList& aList) -> std::optional<zelto::TImportResult> {
-                                           intOffered = aList.size();
-                                           return std::nullopt;
-                                         });
+  const TRRestoreReport r =
+      RestoreZelto(*target.pZelto, target.rSettings, strIndex, TRestoreFormat::AsSettings, aAddList, target.rMessages,
+                   progress, [&](TAddList& aList) -> std::optional<zelto::TImportResult> {
+                     intOffered = aList.size();
+                     return std::nullopt;
+                   });
   EXPECT_EQ(intOffered, 1u);
   EXPECT_EQ(r.result, TRestoreResult::Cancelled);
   EXPECT_EQ(target.rMessages.Texts(), std::vector<std::string>{"Restore cancelled."});

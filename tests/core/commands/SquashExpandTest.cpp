@@ -97,8 +97,8 @@ TEST_F(SquashExpandTest, OnlyDFSImagesOfAMixedSelectionAreConvertedWithTheirShar
 
   const TRDiscConversionRun r = Run({pTool, pADFS, nullptr, pA, pB}, TDiscConversion::Squash);
 
-  EXPECT_EQ(r.aOutcomes, (std::vector<Outcome>{Outcome::Skipped, Outcome::Skipped, Outcome::Skipped,
-                                                Outcome::Converted, Outcome::Converted}));
+  EXPECT_EQ(r.aOutcomes, (std::vector<Outcome>{Outcome::Skipped, Outcome::Skipped, Outcome::Skipped, Outcome::Converted,
+                                               Outcome::Converted}));
   EXPECT_EQ(progress.aValues, (std::vector<float>{80, 100}));
   EXPECT_EQ(progress.aExtra, (std::vector<std::string>{"Object: A", "Object: B"}));
   EXPECT_TRUE(SameEntry(*pTool, rTool));
@@ -138,8 +138,9 @@ TEST_F(SquashExpandTest, ExpandWithoutRoomKeepsTheObjectAndItsEntryAndSaysSo) {
 
   EXPECT_EQ(r.aOutcomes, std::vector<Outcome>{Outcome::NoRoom});
   EXPECT_EQ(r.intConverted, 0u);
-  EXPECT_EQ(fix.rMessages.Texts(),
-            std::vector<std::string>{"Could not expand 'Big game' - not enough contigous free space or Zelto is full!"});
+  EXPECT_EQ(
+      fix.rMessages.Texts(),
+      std::vector<std::string>{"Could not expand 'Big game' - not enough contigous free space or Zelto is full!"});
   EXPECT_EQ(fix.rMessages.aShown[0].kind, TMsgKind::Error);
   EXPECT_TRUE(SameEntry(*p, rBefore));
   EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aSide));
@@ -188,7 +189,7 @@ TEST_F(SquashExpandTest, CancelSeenAtTheSecondOfFiveStillConvertsItAndLeavesTheR
 
   EXPECT_TRUE(r.lCancelled);
   EXPECT_EQ(r.aOutcomes, (std::vector<Outcome>{Outcome::Converted, Outcome::Converted, Outcome::NotReached,
-                                                Outcome::NotReached, Outcome::NotReached}));
+                                               Outcome::NotReached, Outcome::NotReached}));
   EXPECT_EQ(cancelling.aValues.size(), 2u);
   for (int k = 2; k < 5; ++k) EXPECT_TRUE(SameEntry(*aSelection[k], aBefore[k]));
   EXPECT_EQ(cancelling.intFinishes, 1);
@@ -358,12 +359,12 @@ TEST(DiscLengthWithoutRounding, DropsOnlyLessThanACardSectorBehindTheLastWholeSi
   struct {
     std::uint32_t intSize, intSide, intSector, intExpected;
   } const aCases[] = {
-      {78336, 78080, 512, 78080},      // one side plus the rounding
-      {204800, 204800, 512, 204800},   // a full side
-      {409600, 204800, 512, 409600},   // two sides
-      {102400, 204800, 512, 102400},   // shorter than its side
+      {78336, 78080, 512, 78080},     // one side plus the rounding
+      {204800, 204800, 512, 204800},  // a full side
+      {409600, 204800, 512, 409600},  // two sides
+      {102400, 204800, 512, 102400},  // shorter than its side
       {156160 + 256, 78080, 512, 156160},
-      {153600, 102400, 512, 153600},   // a short second side is kept
+      {153600, 102400, 512, 153600},  // a short second side is kept
       {102400 + 512, 102400, 512, 102400 + 512},
       {102400 + 512, 102400, 4096, 102400},
   };

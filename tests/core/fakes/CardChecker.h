@@ -17,10 +17,10 @@
 
 namespace cardcheck {
 
-inline constexpr std::int64_t kHeader = 512;       // card header
-inline constexpr std::int64_t kEntry = 64;         // one catalogue entry
-inline constexpr std::int64_t kBlock = 512;        // object header block below the data
-inline constexpr std::int64_t kSafety = 8192;      // never used below the usable size
+inline constexpr std::int64_t kHeader = 512;   // card header
+inline constexpr std::int64_t kEntry = 64;     // one catalogue entry
+inline constexpr std::int64_t kBlock = 512;    // object header block below the data
+inline constexpr std::int64_t kSafety = 8192;  // never used below the usable size
 inline constexpr std::int64_t kMaxUsable = 4294967295LL;
 inline constexpr std::uint32_t kMaxEntries = 65535;
 
@@ -61,9 +61,8 @@ inline TCardListing ListCard(const std::vector<std::uint8_t>& aCard) {
     return r;
   }
   // The signature's letters are read without regard to case, as names are compared.
-  r.lSigned = std::equal(aCard.begin(), aCard.begin() + 8, "ZELTOCAT", [](std::uint8_t b, char c) {
-    return (b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b) == c;
-  });
+  r.lSigned = std::equal(aCard.begin(), aCard.begin() + 8, "ZELTOCAT",
+                         [](std::uint8_t b, char c) { return (b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b) == c; });
   r.intCount = U32(aCard.data() + 16);
   r.intFreePointer = U32(aCard.data() + 20);
   if (!r.lSigned) {
@@ -124,7 +123,7 @@ using TExpectedBytes = std::map<std::string, std::vector<std::uint8_t>>;
 
 struct TCheckOptions {
   const TExpectedBytes* pExpected = nullptr;  // when set: exactly these objects, with these bytes
-  bool lHeaderCopyExact = false;  // the header block holds the entry as listed (names and kinds rewritten)
+  bool lHeaderCopyExact = false;              // the header block holds the entry as listed (names and kinds rewritten)
   // For cards made by hand: the header blocks of the entries this names are not looked at.
   std::function<bool(const TCardEntry&)> fnIgnoreHeaderBlock;
 };
@@ -157,8 +156,8 @@ inline std::vector<std::string> CheckCard(const std::vector<std::uint8_t>& aCard
       aProblems.push_back(Label(k, e) + " is out of order after " + Label(k - 1, a[k - 1]));
   }
   if (!a.empty() && intCatalogueEnd > intLowest)
-    aProblems.push_back("the catalogue ends at " + std::to_string(intCatalogueEnd) + ", above the lowest header block at " +
-                        std::to_string(intLowest));
+    aProblems.push_back("the catalogue ends at " + std::to_string(intCatalogueEnd) +
+                        ", above the lowest header block at " + std::to_string(intLowest));
   const std::int64_t intFree = std::max<std::int64_t>(intLowest, 0);
   if (r.intFreePointer != intFree)
     aProblems.push_back("the free pointer is " + std::to_string(r.intFreePointer) + ", not " + std::to_string(intFree));

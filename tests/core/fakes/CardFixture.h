@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "core/card/Zelto.h"
+#include "core/settings/Settings.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/MemoryBlockDevice.h"
-#include "core/settings/Settings.h"
 
 struct TCardFixture {
   explicit TCardFixture(std::size_t intCardSize = 4 * 1024 * 1024, std::uint32_t intCache = 262144)

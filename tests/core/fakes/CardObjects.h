@@ -10,8 +10,8 @@
 
 #include "core/card/Zelto.h"
 #include "core/commands/SquashExpand.h"
-#include "fakes/CardChecker.h"
 #include "core/formats/AcornDFS.h"
+#include "fakes/CardChecker.h"
 #include "formats/FormatFixtures.h"
 
 namespace cardobjects {

@@ -24,7 +24,7 @@ struct TMemoryCard {
   bool lRefuseOpen = false;
   bool lNoMedium = false;
   std::uint64_t intReportedLength = 0;  // when set, the length the device claims
-  std::size_t intShortRead = 0;  // when set, a read returns at most this many bytes
+  std::size_t intShortRead = 0;         // when set, a read returns at most this many bytes
 
   // Claims held by device objects on this card.
   bool lEnforceClaims = false;  // refuse a claim that another holder is in the way of

@@ -5,7 +5,9 @@
 
 class TZeltoTestAccess {
  public:
-  static bool WriteRawBytes(TZelto& z, const void* p, std::int64_t a, std::uint32_t n) { return z.WriteRawBytes(p, a, n); }
+  static bool WriteRawBytes(TZelto& z, const void* p, std::int64_t a, std::uint32_t n) {
+    return z.WriteRawBytes(p, a, n);
+  }
   static bool FlushCache(TZelto& z) { return z.FlushCache(); }
   static bool SyncDevice(TZelto& z) { return z.SyncDevice(); }
   static std::uint32_t DirtyStart(const TZelto& z) { return z.intCacheDirtyStart; }

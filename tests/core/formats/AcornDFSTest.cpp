@@ -30,7 +30,7 @@ TEST(AcornDFS, FirstTitleByteDecidesWhetherTheSideIsConsidered) {
   const struct {
     std::uint8_t intByte;
     bool lAccepted;
-  } aCases[] = {{0x00, true}, {0x20, true}, {'A', true}, {0x7F, true},
+  } aCases[] = {{0x00, true},  {0x20, true},  {'A', true},   {0x7F, true},
                 {0x01, false}, {0x1F, false}, {0x80, false}, {0xFF, false}};
   for (const auto& c : aCases) {
     TBytes a = MakeDFSSide(800);
@@ -86,15 +86,12 @@ TEST(AcornDFS, WatfordMarkerNeedsAllEightBytes) {
 
 TEST(AcornDFS, TitleJoinsBothPartsUpToTheirZerosAndIsTrimmed) {
   const struct {
-    const char* szFirst;  // bytes 0 to 7
+    const char* szFirst;   // bytes 0 to 7
     const char* szSecond;  // bytes 256 to 259
     const char* szTitle;
   } aCases[] = {
-      {"WELCOME-", "DISK", "WELCOME-DISK"},
-      {"AB\0CDEFG", "XY\0Z", "ABXY"},
-      {"  GAMES ", "  \x01 ", "GAMES"},
-      {"\0\0\0\0\0\0\0\0", "\0\0\0\0", ""},
-      {"\0BCDEFGH", "IJKL", "IJKL"},
+      {"WELCOME-", "DISK", "WELCOME-DISK"}, {"AB\0CDEFG", "XY\0Z", "ABXY"}, {"  GAMES ", "  \x01 ", "GAMES"},
+      {"\0\0\0\0\0\0\0\0", "\0\0\0\0", ""}, {"\0BCDEFGH", "IJKL", "IJKL"},
   };
   for (const auto& c : aCases) {
     TBytes a = MakeDFSSide(800);
@@ -106,8 +103,13 @@ TEST(AcornDFS, TitleJoinsBothPartsUpToTheirZerosAndIsTrimmed) {
 
 TEST(AcornDFS, EntryFieldsAreDecodedWithTheirHighBits) {
   TBytes a = MakeDFSSide(800);
-  AddDFSFile(a, {.strName = "GAME", .chDir = 'G', .lLocked = true, .intLoad = 0x1900, .intExec = 0x801F,
-                 .intLength = 0x1ABCD, .intSector = 0x105});
+  AddDFSFile(a, {.strName = "GAME",
+                 .chDir = 'G',
+                 .lLocked = true,
+                 .intLoad = 0x1900,
+                 .intExec = 0x801F,
+                 .intLength = 0x1ABCD,
+                 .intSector = 0x105});
   const TDFSDiscSide r = Parse(a);
   ASSERT_EQ(r.aCatalogue.size(), 1u);
   const TAcornDFSCatEntry& e = r.aCatalogue[0];
@@ -123,8 +125,13 @@ TEST(AcornDFS, EntryFieldsAreDecodedWithTheirHighBits) {
 TEST(AcornDFS, AnyNonZeroHighAddressBitsGiveFF0000) {
   for (std::uint8_t intHigh = 0; intHigh < 4; ++intHigh) {
     TBytes a = MakeDFSSide(800);
-    AddDFSFile(a, {.strName = "X", .intLoad = 0x1234, .intExec = 0xABCD, .intLength = 1, .intSector = 0x1FF,
-                   .intLoadHigh = intHigh, .intExecHigh = static_cast<std::uint8_t>(3 - intHigh)});
+    AddDFSFile(a, {.strName = "X",
+                   .intLoad = 0x1234,
+                   .intExec = 0xABCD,
+                   .intLength = 1,
+                   .intSector = 0x1FF,
+                   .intLoadHigh = intHigh,
+                   .intExecHigh = static_cast<std::uint8_t>(3 - intHigh)});
     const TAcornDFSCatEntry e = Parse(a).aCatalogue.at(0);
     EXPECT_EQ(e.intAddressLoad, (intHigh != 0 ? 0xFF0000u : 0u) + 0x1234u) << int{intHigh};
     EXPECT_EQ(e.intAddressExec, (intHigh != 3 ? 0xFF0000u : 0u) + 0xABCDu) << int{intHigh};
@@ -162,8 +169,9 @@ TEST(AcornDFS, WatfordCatalogueHoldsSixtyTwoFiles) {
   TBytes a = MakeDFSSide(800);
   MarkWatford(a);
   for (int i = 0; i < 62; ++i) {
-    AddDFSFile(a, {.strName = "F" + std::to_string(100 + i), .intLength = 256,
-                   .intSector = static_cast<std::uint16_t>(4 + i)});
+    AddDFSFile(
+        a,
+        {.strName = "F" + std::to_string(100 + i), .intLength = 256, .intSector = static_cast<std::uint16_t>(4 + i)});
   }
   a[773] = static_cast<std::uint8_t>(a[773] | 0x07);  // the low bits of the second count are ignored
   const TDFSDiscSide r = Parse(a);
@@ -177,7 +185,8 @@ TEST(AcornDFS, WatfordCatalogueHoldsSixtyTwoFiles) {
 TEST(AcornDFS, SecondCatalogueIsIgnoredWithoutTheMarker) {
   TBytes a = MakeDFSSide(800);
   MarkWatford(a);
-  for (int i = 0; i < 32; ++i) AddDFSFile(a, {.strName = "F" + std::to_string(i), .intSector = static_cast<std::uint16_t>(4 + i)});
+  for (int i = 0; i < 32; ++i)
+    AddDFSFile(a, {.strName = "F" + std::to_string(i), .intSector = static_cast<std::uint16_t>(4 + i)});
   a[512] = 0;
   EXPECT_EQ(Parse(a).aCatalogue.size(), 31u);
 }
@@ -316,7 +325,11 @@ TEST(AcornDFS, OnlyAPlausibleCatalogueMakesAPlausibleSide) {
       {"a file after the catalogue", Side({.strName = "ELITE", .intLength = 5000, .intSector = 2}), true},
       {"a file ending on the last sector", Side({.strName = "LAST", .intLength = 512, .intSector = 398}), true},
       {"an empty file on the last sector", Side({.strName = "NONE", .intLength = 0, .intSector = 399}), true},
-      {"a name with bit 7 set", Side({.strName = "A\xC2" "C", .intSector = 2}), true},
+      {"a name with bit 7 set",
+       Side({.strName = "A\xC2"
+                        "C",
+             .intSector = 2}),
+       true},
       {"a locked file", Side({.strName = "LOCKED", .lLocked = true, .intSector = 2}), true},
       {"a file in the catalogue sectors", Side({.strName = "CAT", .intLength = 256, .intSector = 1}), false},
       {"a file in the Watford catalogue sectors", Side({.strName = "CAT", .intLength = 256, .intSector = 3}, true),
@@ -326,8 +339,14 @@ TEST(AcornDFS, OnlyAPlausibleCatalogueMakesAPlausibleSide) {
       {"a control character in a name", Side({.strName = "BAD\x07", .intSector = 2}), false},
       {"a control character as directory", Side({.strName = "DIR", .chDir = '\x01', .intSector = 2}), false},
       {"a space as directory", Side({.strName = "DIR", .chDir = ' ', .intSector = 2}), false},
-      {"a control character in the title", Titled("MY\x1B" "DISC"), false},
-      {"a title byte above 126", Titled("MY\xEA" "DISC"), false},
+      {"a control character in the title",
+       Titled("MY\x1B"
+              "DISC"),
+       false},
+      {"a title byte above 126",
+       Titled("MY\xEA"
+              "DISC"),
+       false},
       {"a title of twelve characters", Titled("WELCOME-DISK"), true},
       {"a ROM header", RomWithACatalogueLikeHeader(), false},
   };
@@ -441,7 +460,8 @@ TEST(AcornDFS, ExpandPadsOnlyTheShortLastSideOfAMultiSideObject) {
     EXPECT_EQ(TAcornDFSDiscObject::ExpandDisc(a), c.intExpanded != c.intLength) << c.intLength;
     ASSERT_EQ(a.size(), c.intExpanded) << c.intLength;
     EXPECT_TRUE(std::equal(aBefore.begin(), aBefore.end(), a.begin())) << "sides and catalogues kept";
-    EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(c.intLength), a.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(c.intLength), a.end(),
+                            [](std::uint8_t b) { return b == 0; }));
   }
 }
 

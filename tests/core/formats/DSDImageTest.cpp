@@ -16,8 +16,8 @@ constexpr std::size_t kTrack = zelto::kDFSTrackBytes;
 TBytes MarkedSide(std::size_t intTracks, int intSide, std::uint16_t intSectors) {
   TBytes a(intTracks * kTrack);
   for (std::size_t t = 0; t < intTracks; ++t) {
-    std::fill(a.begin() + static_cast<std::ptrdiff_t>(t * kTrack), a.begin() + static_cast<std::ptrdiff_t>((t + 1) * kTrack),
-              static_cast<std::uint8_t>(intSide * 100 + t));
+    std::fill(a.begin() + static_cast<std::ptrdiff_t>(t * kTrack),
+              a.begin() + static_cast<std::ptrdiff_t>((t + 1) * kTrack), static_cast<std::uint8_t>(intSide * 100 + t));
   }
   if (intSectors != 0) {
     const TBytes aCatalogue = MakeDFSSide(intSectors, 1024);

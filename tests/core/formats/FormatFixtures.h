@@ -21,8 +21,8 @@ struct TDFSFileFields {
   bool lLocked = false;
   std::uint16_t intLoad = 0;
   std::uint16_t intExec = 0;
-  std::uint32_t intLength = 0;  // 18 bits
-  std::uint16_t intSector = 2;  // 10 bits
+  std::uint32_t intLength = 0;   // 18 bits
+  std::uint16_t intSector = 2;   // 10 bits
   std::uint8_t intLoadHigh = 0;  // the two high bits of the load address as stored
   std::uint8_t intExecHigh = 0;
 };
@@ -67,8 +67,8 @@ inline void AddDFSFile(TBytes& a, const TDFSFileFields& r) {
   a[d + 3] = static_cast<std::uint8_t>(r.intExec >> 8);
   a[d + 4] = static_cast<std::uint8_t>(r.intLength & 0xFF);
   a[d + 5] = static_cast<std::uint8_t>((r.intLength >> 8) & 0xFF);
-  a[d + 6] = static_cast<std::uint8_t>((r.intExecHigh & 3) << 6 | ((r.intLength >> 16) & 3) << 4 | (r.intLoadHigh & 3) << 2 |
-                                       ((r.intSector >> 8) & 3));
+  a[d + 6] = static_cast<std::uint8_t>((r.intExecHigh & 3) << 6 | ((r.intLength >> 16) & 3) << 4 |
+                                       (r.intLoadHigh & 3) << 2 | ((r.intSector >> 8) & 3));
   a[d + 7] = static_cast<std::uint8_t>(r.intSector & 0xFF);
   a[intCountByte] = static_cast<std::uint8_t>(a[intCountByte] + 8);
 }
@@ -162,7 +162,8 @@ inline TBytes ExplicitBitsBody(const TBytes& aBytes, std::size_t intIdleBits = 0
   }
   TBytes a((aBits.size() + 7) / 8 + 1, 0);
   a[0] = static_cast<std::uint8_t>(a.size() * 8 - aBits.size());
-  for (std::size_t i = 0; i < aBits.size(); ++i) a[1 + i / 8] = static_cast<std::uint8_t>(a[1 + i / 8] | aBits[i] << (i % 8));
+  for (std::size_t i = 0; i < aBits.size(); ++i)
+    a[1 + i / 8] = static_cast<std::uint8_t>(a[1 + i / 8] | aBits[i] << (i % 8));
   return a;
 }
 

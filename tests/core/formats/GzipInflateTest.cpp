@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/FormatFixtures.h"
 #include "core/formats/UEF.h"
+#include "formats/FormatFixtures.h"
 
 using namespace fixtures;
 

@@ -42,7 +42,8 @@ const std::vector<TExpectedFile> kFilesAB = {{"ALPHA", false, 256 + 17, 0xFFFF19
 TBytes ContainerChunks(std::uint16_t intDataChunk, TBytes (*fnBody)(const TBytes&)) {
   TBytes a;
   for (const TBytes* pBlock : {&kBlockA0, &kBlockA1, &kBlockB0}) {
-    if (pBlock != &kBlockA1) a = Concat({a, Chunk(0x0110, {0xDC, 0x05}), Chunk(intDataChunk, fnBody({0xAA})), Chunk(0x0110, {0x58, 0x02})});
+    if (pBlock != &kBlockA1)
+      a = Concat({a, Chunk(0x0110, {0xDC, 0x05}), Chunk(intDataChunk, fnBody({0xAA})), Chunk(0x0110, {0x58, 0x02})});
     a = Concat({a, Chunk(intDataChunk, fnBody(*pBlock)), Chunk(0x0112, {0x10, 0x00})});
   }
   return a;
@@ -150,8 +151,9 @@ TEST(UEF, FetchUseabledataCopiesTheStream) {
 // ---- containers ----
 
 TEST(UEF, ContainerHeaderTextsAndVersion) {
-  const TBytes aImage = Concat({UEFHeader(10, 0, "uef FILE!"), Chunk(0x0000, TextBody("First")), Chunk(0x0009, {'T', 'i', 't', 'l', 'e'}),
-                                Chunk(0x0000, TextBody("MakeUEF 2.4")), Chunk(0x0009, TextBody("Elite\0junk"))});
+  const TBytes aImage =
+      Concat({UEFHeader(10, 0, "uef FILE!"), Chunk(0x0000, TextBody("First")), Chunk(0x0009, {'T', 'i', 't', 'l', 'e'}),
+              Chunk(0x0000, TextBody("MakeUEF 2.4")), Chunk(0x0009, TextBody("Elite\0junk"))});
   TUEF objTape;
   EXPECT_TRUE(objTape.FetchUEF(aImage));
   EXPECT_TRUE(objTape.lValidUEF());
@@ -205,7 +207,8 @@ TEST(UEF, OtherChunksAreSkippedByTheirLength) {
   const std::uint16_t aIds[] = {0x0001, 0x0003, 0x0005, 0x0101, 0x0110, 0x0111, 0x0112, 0x0113,
                                 0x0114, 0x0115, 0x0116, 0x0117, 0x0120, 0x0200, 0x0400, 0xFF00};
   for (std::uint16_t intId : aIds) aImage = Concat({aImage, Chunk(intId, {0x2A, 0x2A, 0x00, 0x01, 0xAA})});
-  aImage = Concat({aImage, Chunk(0x0100, kBlockB0), Chunk(0x0116, {}), Chunk(0x0100, kBlockA0), Chunk(0x0100, kBlockA1)});
+  aImage =
+      Concat({aImage, Chunk(0x0100, kBlockB0), Chunk(0x0116, {}), Chunk(0x0100, kBlockA0), Chunk(0x0100, kBlockA1)});
   TUEF objTape;
   EXPECT_TRUE(objTape.FetchUEF(aImage));
   ExpectFiles(objTape, {kFilesAB[1], kFilesAB[0]});
@@ -226,7 +229,11 @@ TEST(UEF, TruncatedChunksEndTheScanWithANote) {
     std::string strNote;
   } aCases[] = {
       {TBytes{0x00, 0x01, 0x20}, "The image ends inside the chunk header at byte 82."},
-      {[] { TBytes a = Chunk(0x0100, kBlockA0); a.pop_back(); return a; }(),
+      {[] {
+         TBytes a = Chunk(0x0100, kBlockA0);
+         a.pop_back();
+         return a;
+       }(),
        "Chunk 0x0100 at byte 82 runs past the end of the image; it and the rest are left out."},
       {TBytes{0x10, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
        "Chunk 0x0110 at byte 82 runs past the end of the image; it and the rest are left out."},
@@ -251,7 +258,8 @@ TEST(UEF, BlockRunningPastItsChunkIsLeftOut) {
   ExpectFiles(objTape, {kFilesAB[1]});
   EXPECT_EQ(objTape.aUseableData(), kBlockB0);
   EXPECT_EQ(objTape.aNotes(),
-            std::vector<std::string>{"A tape block in the chunk at byte 12 runs past the end of that chunk; it is left out."});
+            std::vector<std::string>{
+                "A tape block in the chunk at byte 12 runs past the end of that chunk; it is left out."});
 }
 
 TEST(UEF, ContainerTooShortForItsHeader) {
@@ -361,8 +369,7 @@ TEST(UEF, AZeroLengthBlockWithoutCheckValueEndsItsFile) {
 TEST(UEF, AZeroLengthBlockWithoutCheckValueIsWholeOnlyAtTheEndOfItsChunk) {
   const TBytes aLast = ZeroLengthBlockWithoutCheckValue("A", 0, 0x80);
   // With one byte behind it in the chunk, it is neither whole block nor followed by one.
-  const TBytes aImage =
-      Concat({UEFHeader(), Chunk(0x0100, Concat({aLast, TBytes{0x2A}})), Chunk(0x0100, kBlockB0)});
+  const TBytes aImage = Concat({UEFHeader(), Chunk(0x0100, Concat({aLast, TBytes{0x2A}})), Chunk(0x0100, kBlockB0)});
   TUEF objTape;
   objTape.FetchUEF(aImage);
   ExpectFiles(objTape, {kFilesAB[1]});

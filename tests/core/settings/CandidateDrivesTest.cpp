@@ -17,8 +17,9 @@ namespace {
 class TFakeSysfs {
  public:
   TFakeSysfs() {
-    FRoot = fs::temp_directory_path() / ("zelto-sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    FRoot = fs::temp_directory_path() /
+            ("zelto-sysfs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(FRoot);
     fs::create_directories(FRoot / "sys/block");
     fs::create_directories(FRoot / "dev");
@@ -70,24 +71,25 @@ const std::string kVirtual = "virtual";
 
 TEST(CandidateDrivesTest, OffersRemovableUsbAndMmcDisksButNotTheSystemsOwn) {
   TFakeSysfs sys;
-  const fs::path sda = sys.AddDisk("sda", kAta, false, "8:0");        // internal disk
+  const fs::path sda = sys.AddDisk("sda", kAta, false, "8:0");  // internal disk
   sys.AddPartition(sda, "sda1", "8:1");
-  sys.AddDisk("sdb", kUsb, false, "8:16");                            // USB card reader, not flagged removable
-  sys.AddDisk("sdc", kAta, true, "8:32");                             // removable, on an internal bus
-  sys.AddDisk("mmcblk0", kMmc, false, "179:0");                       // built-in SD slot
-  sys.AddDisk("mmcblk0boot0", kMmc, false, "179:8");                  // eMMC boot area
+  sys.AddDisk("sdb", kUsb, false, "8:16");            // USB card reader, not flagged removable
+  sys.AddDisk("sdc", kAta, true, "8:32");             // removable, on an internal bus
+  sys.AddDisk("mmcblk0", kMmc, false, "179:0");       // built-in SD slot
+  sys.AddDisk("mmcblk0boot0", kMmc, false, "179:8");  // eMMC boot area
   sys.AddDisk("mmcblk0rpmb", kMmc, false, "179:16");
   sys.AddDisk("loop0", kVirtual, true, "7:0");
-  sys.AddDisk("sr0", kUsb, true, "11:0", "5");                        // optical drive
-  const fs::path sdd = sys.AddDisk("sdd", kUsb, true, "8:48");        // partition mounted by name
+  sys.AddDisk("sr0", kUsb, true, "11:0", "5");                  // optical drive
+  const fs::path sdd = sys.AddDisk("sdd", kUsb, true, "8:48");  // partition mounted by name
   sys.AddPartition(sdd, "sdd1", "8:49");
-  const fs::path sde = sys.AddDisk("sde", kUsb, true, "8:64");        // root file system shown as /dev/root
+  const fs::path sde = sys.AddDisk("sde", kUsb, true, "8:64");  // root file system shown as /dev/root
   sys.AddPartition(sde, "sde2", "8:66");
-  const fs::path sdf = sys.AddDisk("sdf", kUsb, true, "8:80");        // partition held by the device mapper
+  const fs::path sdf = sys.AddDisk("sdf", kUsb, true, "8:80");  // partition held by the device mapper
   sys.AddHolder(sys.AddPartition(sdf, "sdf1", "8:81"), "dm-0");
-  sys.AddDisk("sdg", kUsb, true, "8:96");                             // whole disk used as swap
-  sys.AddDisk("sdh", kUsb, true, "8:112");                            // whole disk mounted
-  const fs::path sdi = sys.AddDisk("sdi", kUsb, true, "8:128");       // mounted at a path with a space, seen in mountinfo only
+  sys.AddDisk("sdg", kUsb, true, "8:96");   // whole disk used as swap
+  sys.AddDisk("sdh", kUsb, true, "8:112");  // whole disk mounted
+  const fs::path sdi =
+      sys.AddDisk("sdi", kUsb, true, "8:128");  // mounted at a path with a space, seen in mountinfo only
   sys.AddPartition(sdi, "sdi1", "8:129");
   sys.WriteMounts(
       "proc /proc proc rw 0 0\n"
@@ -146,14 +148,13 @@ TEST_P(PreselectDriveTest, PicksTheLastAnsweringDrive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PreselectDriveTest,
-    ::testing::Values(
-        TRPreselectCase{{"E", "F"}, {{"E", "open"}}, "", "E"},
-        TRPreselectCase{{"E", "F"}, {{"E", "open"}, {"F", "open"}}, "", "F"},
-        TRPreselectCase{{"E", "F"}, {}, "", "E"},
-        TRPreselectCase{{"E", "F"}, {{"E", "open"}, {"F", "nomedium"}}, "", "E"},
-        TRPreselectCase{{"E", "F"}, {{"E", "nomedium"}, {"F", "nomedium"}}, "", "E"},
-        TRPreselectCase{{"E", "F", "G"}, {{"E", "open"}, {"F", "open"}, {"G", "open"}}, "F", "F"},
-        TRPreselectCase{{"E", "F"}, {{"E", "open"}, {"F", "open"}}, "X", "E"},
-        TRPreselectCase{{}, {}, "", ""}));
+    ::testing::Values(TRPreselectCase{{"E", "F"}, {{"E", "open"}}, "", "E"},
+                      TRPreselectCase{{"E", "F"}, {{"E", "open"}, {"F", "open"}}, "", "F"},
+                      TRPreselectCase{{"E", "F"}, {}, "", "E"},
+                      TRPreselectCase{{"E", "F"}, {{"E", "open"}, {"F", "nomedium"}}, "", "E"},
+                      TRPreselectCase{{"E", "F"}, {{"E", "nomedium"}, {"F", "nomedium"}}, "", "E"},
+                      TRPreselectCase{{"E", "F", "G"}, {{"E", "open"}, {"F", "open"}, {"G", "open"}}, "F", "F"},
+                      TRPreselectCase{{"E", "F"}, {{"E", "open"}, {"F", "open"}}, "X", "E"},
+                      TRPreselectCase{{}, {}, "", ""}));
 
 }  // namespace

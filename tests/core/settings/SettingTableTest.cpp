@@ -33,8 +33,8 @@ TEST(SettingTableTest, EveryDefaultLiesInItsRangeAndKeyNamesAreUnique) {
     EXPECT_TRUE(lSettingInRange(r, r.intDefault)) << r.strKeyName;
   }
   // The window placement shares the key.
-  for (const char* strName : {"PosWindowState", "PosWindowLeft", "PosWindowTop", "PosWindowWidth", "PosWindowHeight",
-                              "PosSplitterLeft"})
+  for (const char* strName :
+       {"PosWindowState", "PosWindowLeft", "PosWindowTop", "PosWindowWidth", "PosWindowHeight", "PosSplitterLeft"})
     EXPECT_EQ(aNames.count(strName), 0u) << strName;
 }
 

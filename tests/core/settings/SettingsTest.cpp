@@ -216,25 +216,20 @@ TEST_P(SettingsStoredValueTest, OutOfRangeOrForeignValuesFallBackToTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsStoredValueTest,
-    ::testing::Values(TRStoredCase{"CacheSize", false, -1, "", 262144},
-                      TRStoredCase{"CacheSize", false, 0, "", 262144},
-                      TRStoredCase{"CacheSize", false, 1, "", 1},
-                      TRStoredCase{"CacheSize", false, 300000, "", 300000},
-                      TRStoredCase{"CacheSize", false, 4294967295LL, "", 4294967295LL},
-                      TRStoredCase{"CacheSize", false, 4294967296LL, "", 262144},
-                      TRStoredCase{"CacheSize", true, 0, "65536", 65536},
-                      TRStoredCase{"CacheSize", true, 0, "lots", 262144},
-                      TRStoredCase{"ViewerMaxNodebreaks", false, 0, "", 0},
-                      TRStoredCase{"ViewerMaxNodebreaks", false, 255, "", 255},
-                      TRStoredCase{"ViewerMaxNodebreaks", false, 256, "", 1},
-                      TRStoredCase{"ViewerMaxNodebreaks", false, -1, "", 1},
-                      TRStoredCase{"HexviewerBytesTotal", false, 65535, "", 65535},
-                      TRStoredCase{"HexviewerBytesTotal", false, 65536, "", 256},
-                      TRStoredCase{"HexviewerBytesPerRow", false, 0, "", 8},
-                      TRStoredCase{"HexviewerBytesPerRow", false, 70000, "", 8},
-                      TRStoredCase{"HexviewerBytesPerRow", false, 40, "", 40},
-                      TRStoredCase{"UseDeletedObjects", true, 0, "no", 1},
-                      TRStoredCase{"CheckForUpdates", true, 0, "7", 1}));
+    ::testing::Values(
+        TRStoredCase{"CacheSize", false, -1, "", 262144}, TRStoredCase{"CacheSize", false, 0, "", 262144},
+        TRStoredCase{"CacheSize", false, 1, "", 1}, TRStoredCase{"CacheSize", false, 300000, "", 300000},
+        TRStoredCase{"CacheSize", false, 4294967295LL, "", 4294967295LL},
+        TRStoredCase{"CacheSize", false, 4294967296LL, "", 262144}, TRStoredCase{"CacheSize", true, 0, "65536", 65536},
+        TRStoredCase{"CacheSize", true, 0, "lots", 262144}, TRStoredCase{"ViewerMaxNodebreaks", false, 0, "", 0},
+        TRStoredCase{"ViewerMaxNodebreaks", false, 255, "", 255},
+        TRStoredCase{"ViewerMaxNodebreaks", false, 256, "", 1}, TRStoredCase{"ViewerMaxNodebreaks", false, -1, "", 1},
+        TRStoredCase{"HexviewerBytesTotal", false, 65535, "", 65535},
+        TRStoredCase{"HexviewerBytesTotal", false, 65536, "", 256},
+        TRStoredCase{"HexviewerBytesPerRow", false, 0, "", 8},
+        TRStoredCase{"HexviewerBytesPerRow", false, 70000, "", 8},
+        TRStoredCase{"HexviewerBytesPerRow", false, 40, "", 40}, TRStoredCase{"UseDeletedObjects", true, 0, "no", 1},
+        TRStoredCase{"CheckForUpdates", true, 0, "7", 1}));
 
 TEST(SettingsTest, PlacementDefaultsIndividually) {
   TMemorySettingsKey key;
@@ -252,9 +247,9 @@ TEST(SettingsTest, PlacementDefaultsIndividually) {
 TEST(SettingsTest, PlacementRoundTripKeepsTheStateInEightBits) {
   TMemorySettingsKey key;
   SavePositionAndSize(key, TWindowPlacement{0x102, -20, 30, 800, 600, 300});
-  const std::vector<TWrite> aExpected = {
-      {"PosWindowState", TType::Integer}, {"PosWindowLeft", TType::Integer},   {"PosWindowTop", TType::Integer},
-      {"PosWindowWidth", TType::Integer}, {"PosWindowHeight", TType::Integer}, {"PosSplitterLeft", TType::Integer}};
+  const std::vector<TWrite> aExpected = {{"PosWindowState", TType::Integer},  {"PosWindowLeft", TType::Integer},
+                                         {"PosWindowTop", TType::Integer},    {"PosWindowWidth", TType::Integer},
+                                         {"PosWindowHeight", TType::Integer}, {"PosSplitterLeft", TType::Integer}};
   EXPECT_EQ(key.aWrites(), aExpected);
   EXPECT_EQ(key.aValues().at("PosWindowState").intNumber, 2);
   key.SetInteger("PosWindowState", 0x101);  // a hand-edited state keeps its low eight bits too

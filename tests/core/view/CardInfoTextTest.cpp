@@ -99,7 +99,10 @@ TEST(CardInfoTextTest, GroupedNumbers) {
       {73728, ",", 13, "       73,728"},
       {-1234567, ",", 0, "-1,234,567"},
       {1234567, "", 0, "1234567"},
-      {1234567, "\xC2\xA0", 10, " 1\xC2\xA0" "234\xC2\xA0" "567"},  // a two-byte separator is one character
+      {1234567, "\xC2\xA0", 10,
+       " 1\xC2\xA0"
+       "234\xC2\xA0"
+       "567"},                                            // a two-byte separator is one character
       {12345678901234LL, ",", 13, "12,345,678,901,234"},  // never cut
   };
   for (const TRNumberCase& c : aCases)
@@ -117,7 +120,8 @@ TEST(CardInfoTextTest, NumbersComeFromTheStore) {
   TRZelto_CatalogueEntry rDisc = MakeEntry(zelto::kTypeImage, zelto::kImageDFS, "GAMES.ELITE", 204800);
   TRZelto_CatalogueEntry rRom = MakeEntry(zelto::kTypeFilingSystem, 2, "DFS226", 16384);
   TRZelto_CatalogueEntry rOdd = MakeEntry(7, 0, "ODD", 512);
-  for (TRZelto_CatalogueEntry* p : {&rTool, &rDisc, &rRom, &rOdd}) ASSERT_TRUE(z.AddObjectToZelto(p, aData.data(), false));
+  for (TRZelto_CatalogueEntry* p : {&rTool, &rDisc, &rRom, &rOdd})
+    ASSERT_TRUE(z.AddObjectToZelto(p, aData.data(), false));
   for (PRZelto_CatalogueEntry p : z.aCatalogue()) {
     if (zelto::EntryName(*p) == "DFS226") {
       TRZelto_CatalogueEntry rDeleted = *p;
@@ -141,8 +145,8 @@ TEST(CardInfoTextTest, NumbersComeFromTheStore) {
   ASSERT_EQ(aLines.size(), 14 + z.aFreespaceMap().size());
   EXPECT_EQ(aLines[0], "Physical size   : 0000400000 bytes");
   EXPECT_EQ(aLines[6], "Deleted objects :      1 (0000004000 bytes)");
-  EXPECT_EQ(aLines[14], "     " + zelto::HexText(static_cast<std::uint64_t>(z.aFreespaceMap()[0].intStartAddress), 10) + "     " +
-                            zelto::HexText(static_cast<std::uint64_t>(z.aFreespaceMap()[0].intLength), 10));
+  EXPECT_EQ(aLines[14], "     " + zelto::HexText(static_cast<std::uint64_t>(z.aFreespaceMap()[0].intStartAddress), 10) +
+                            "     " + zelto::HexText(static_cast<std::uint64_t>(z.aFreespaceMap()[0].intLength), 10));
 }
 
 }  // namespace

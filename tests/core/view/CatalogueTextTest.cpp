@@ -34,9 +34,16 @@ TEST(CatalogueText, DFSSideListing) {
   SetDFSTitle(a, "WELCOME-DISK");
   SetDFSBoot(a, 3);
   a[260] = 0x04;
-  AddDFSFile(a, {.strName = "ALPHA", .chDir = 'W', .intLoad = 0x1900, .intExec = 0x801F, .intLength = 0x1133,
-                 .intSector = 0x10, .intLoadHigh = 1, .intExecHigh = 3});
-  AddDFSFile(a, {.strName = "!BOOT", .lLocked = true, .intLoad = 0x3000, .intExec = 0x3000, .intLength = 0xF, .intSector = 5});
+  AddDFSFile(a, {.strName = "ALPHA",
+                 .chDir = 'W',
+                 .intLoad = 0x1900,
+                 .intExec = 0x801F,
+                 .intLength = 0x1133,
+                 .intSector = 0x10,
+                 .intLoadHigh = 1,
+                 .intExecHigh = 3});
+  AddDFSFile(
+      a, {.strName = "!BOOT", .lLocked = true, .intLoad = 0x3000, .intExec = 0x3000, .intLength = 0xF, .intSector = 5});
   AddDFSFile(a, {.strName = "BIGFILE", .chDir = 'B', .intLength = 0x1ABCD, .intSector = 0x120});
   EXPECT_EQ(zelto::ShowDFSSideCatalogue(SideOf(a)), (TLines{
                                                         "Discname: WELCOME-DISK (cycle=04, boot=exec)",

@@ -40,7 +40,8 @@ TEST(HexViewText, EveryEighthColumnIsFollowedByAGapExceptTheLast) {
                 "0010  40 41 42 43                                       @ABC             ",
                 "-EOF-",
             }));
-  EXPECT_EQ(zelto::ShowHexView(a, true, 20, 256, 12).at(0), "0000  30 31 32 33 34 35 36 37  38 39 3A 3B  01234567 89:;");
+  EXPECT_EQ(zelto::ShowHexView(a, true, 20, 256, 12).at(0),
+            "0000  30 31 32 33 34 35 36 37  38 39 3A 3B  01234567 89:;");
 }
 
 TEST(HexViewText, ControlCharactersShowAsDots) {

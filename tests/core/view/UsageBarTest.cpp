@@ -22,7 +22,8 @@ TGrid Paint(const TRUsageBarPicture& rPicture, int W, int H) {
     EXPECT_TRUE(r.intLeft >= 0 && r.intTop >= 0 && r.intLeft + r.intWidth <= W && r.intTop + r.intHeight <= H);
     if (r.intLeft < 0 || r.intTop < 0 || r.intLeft + r.intWidth > W || r.intTop + r.intHeight > H) continue;
     for (int y = r.intTop; y < r.intTop + r.intHeight; ++y)
-      for (int x = r.intLeft; x < r.intLeft + r.intWidth; ++x) grid.aPixels[static_cast<std::size_t>(y * W + x)] = r.colour;
+      for (int x = r.intLeft; x < r.intLeft + r.intWidth; ++x)
+        grid.aPixels[static_cast<std::size_t>(y * W + x)] = r.colour;
   }
   return grid;
 }
@@ -65,12 +66,12 @@ TEST(UsageBar, NormalViewHighlightsTheUsedShare) {
     const char* strHint;
   };
   const TCase cases[] = {
-      {1 << 20, 8 << 20, 83, "12.500% of MMC used"},   // 1/8 of 672 = 84 columns
-      {1, 8 << 20, 0, "0.000% of MMC used"},           // less than a column still shows one
+      {1 << 20, 8 << 20, 83, "12.500% of MMC used"},  // 1/8 of 672 = 84 columns
+      {1, 8 << 20, 0, "0.000% of MMC used"},          // less than a column still shows one
       {8 << 20, 8 << 20, 671, "100.000% of MMC used"},
-      {1345, 672 * 1000, 0, "0.200% of MMC used"},        // 1.345 columns -> 1
-      {1500, 672 * 1000, 1, "0.223% of MMC used"},        // 1.5 rounds to the even 2 -> columns 0, 1
-      {2500, 672 * 1000, 1, "0.372% of MMC used"},        // 2.5 rounds to the even 2
+      {1345, 672 * 1000, 0, "0.200% of MMC used"},  // 1.345 columns -> 1
+      {1500, 672 * 1000, 1, "0.223% of MMC used"},  // 1.5 rounds to the even 2 -> columns 0, 1
+      {2500, 672 * 1000, 1, "0.372% of MMC used"},  // 2.5 rounds to the even 2
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intUsed);
@@ -85,7 +86,9 @@ TEST(UsageBar, NormalViewHighlightsTheUsedShare) {
 
 TEST(UsageBar, HintUsesTheGivenDecimalSeparatorAndIsEmptyWithoutUsableSize) {
   EXPECT_EQ(UsageBarHint(1 << 20, 8 << 20, ","), "12,500% of MMC used");
-  EXPECT_EQ(UsageBarHint(1 << 20, 8 << 20, "\xD9\xAB"), "12\xD9\xAB" "500% of MMC used");  // a two-byte separator
+  EXPECT_EQ(UsageBarHint(1 << 20, 8 << 20, "\xD9\xAB"),
+            "12\xD9\xAB"
+            "500% of MMC used");  // a two-byte separator
   EXPECT_EQ(UsageBarHint(2, 3, "."), "66.667% of MMC used");
   EXPECT_EQ(UsageBarHint(0, 0, "."), "");
   TRUsageBarInput in = NormalInput(0, 0);
@@ -104,8 +107,8 @@ TEST(UsageBar, WithoutZeltoCatalogueOnlyTheBackgroundInBothViews) {
     EXPECT_EQ(pic.aRects[0].colour, TBarColour::Background);
     EXPECT_EQ(pic.aRects[0].intWidth, 672);
     EXPECT_EQ(pic.aRects[0].intHeight, 12);
-    EXPECT_FALSE(pic.strCaption.has_value());          // the caption keeps its text
-    EXPECT_EQ(pic.strHint, "0.049% of MMC used");       // the store's own figure, even without a catalogue
+    EXPECT_FALSE(pic.strCaption.has_value());      // the caption keeps its text
+    EXPECT_EQ(pic.strHint, "0.049% of MMC used");  // the store's own figure, even without a catalogue
   }
 }
 

@@ -12,14 +12,14 @@
 #include <memory>
 
 #include "core/commands/DemoCard.h"
+#include "core/view/UsageBar.h"
 #include "gui/commands/FileDialogs.h"
 #include "gui/commands/ObjectCommands.h"
 #include "gui/shell/CoreText.h"
-#include "support/GuiFixture.h"
 #include "gui/view/ObjectDetails.h"
 #include "gui/view/ObjectTree.h"
-#include "core/view/UsageBar.h"
 #include "gui/view/UsageBarPanel.h"
+#include "support/GuiFixture.h"
 
 // Answers each file dialog with the next path of the script; an empty path, or the
 // end of the script, is a cancel.
@@ -101,8 +101,8 @@ class TCommandsWindow {
   // from the store's state and the focused node; empty when everything is up to date.
   QString StaleState() {
     QStringList a;
-    const QString strBar = FromCoreText(UsageBarHint(Zelto().intTotalUsed(), Zelto().intTotalMMCSizeUsable(),
-                                                     QLocale().decimalPoint().toStdString()));
+    const QString strBar = FromCoreText(
+        UsageBarHint(Zelto().intTotalUsed(), Zelto().intTotalMMCSizeUsable(), QLocale().decimalPoint().toStdString()));
     if (BarHint() != strBar) a.append("bar " + BarHint() + " instead of " + strBar);
     const bool lDirty = Zelto().lAnyBytesUnwritten();
     const QString strCache = lDirty ? QStringLiteral("Don't remove the Zelto-card - Click to empty cache")

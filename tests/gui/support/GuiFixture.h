@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/MemorySettingsKey.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/FakeProgress.h"
 #include "fakes/MemoryBlockDevice.h"
-#include "core/settings/MemorySettingsKey.h"
 #include "gui/shell/Main.h"
 
 class TZelto;
