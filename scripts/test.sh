@@ -17,6 +17,16 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_WERROR=ON >/dev
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The core and command-line tests once more under AddressSanitizer and UBSan: memory and
+# undefined-behaviour faults fail the run (ZELTO_SANITIZE=0 leaves this out).
+if [ "${ZELTO_SANITIZE:-1}" != 0 ]; then
+  asan=${ZELTO_ASAN_BUILD_DIR:-build-asan}
+  cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DZELTO_WERROR=ON -DZELTO_BUILD_GUI=OFF -DZELTO_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" >/dev/null
+  cmake --build "$asan" -j"$(nproc)"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$asan" --output-on-failure -j"$(nproc)"
+fi
 # Where clang is installed, every fuzz target is built and run for a short fixed time
 # (ZELTO_FUZZ_SECONDS, 30 by default; 0 leaves them out).
 seconds=${ZELTO_FUZZ_SECONDS:-30}
