@@ -17,6 +17,13 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_WERROR=ON >/dev
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The Debian package builds, and depends on the Qt and zlib packages the programs link.
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls -t "$build"/zeltoexplorer_*.deb | head -1)
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libqt6widgets6 zlib1g; do
+  case "$depends" in *"$p"*) ;; *) echo "$deb does not depend on $p: $depends" >&2; exit 1 ;; esac
+done
 # The core and command-line tests once more under AddressSanitizer and UBSan: memory and
 # undefined-behaviour faults fail the run (ZELTO_SANITIZE=0 leaves this out).
 if [ "${ZELTO_SANITIZE:-1}" != 0 ]; then

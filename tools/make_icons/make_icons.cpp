@@ -1,5 +1,6 @@
-// Draws the thirteen 12 x 14 object icons as pixel maps and the card picture of
-// the splash window, and writes them into the given folder (the project's imgs).
+// Draws the thirteen 12 x 14 object icons as pixel maps, the card picture of
+// the splash window and the application icon at the desktop's sizes, and writes them into the given folder (the
+// project's imgs).
 
 #include <QDir>
 #include <QFont>
@@ -173,6 +174,56 @@ QImage CardPicture() {
 
 }  // namespace
 
+// The application icon for desktops: the card, notched corner up right, with a
+// blue label and a white "Z", drawn as paths so every size is sharp. Transparent
+// around the card, unlike the bitmaps above.
+QImage AppIcon(int intSize) {
+  QImage image(intSize, intSize, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(intSize / 64.0, intSize / 64.0);
+
+  QPainterPath body;
+  body.moveTo(10, 6);
+  body.lineTo(44, 6);
+  body.lineTo(56, 18);
+  body.lineTo(56, 58);
+  body.lineTo(10, 58);
+  body.closeSubpath();
+  QLinearGradient shade(0, 0, 64, 64);
+  shade.setColorAt(0, QColor(64, 68, 82));
+  shade.setColorAt(1, QColor(24, 26, 34));
+  p.fillPath(body, shade);
+  p.setPen(QPen(QColor(16, 16, 22), 1.5));
+  p.drawPath(body);
+
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 4; ++i) p.fillRect(QRectF(14 + i * 7, 9, 4, 9), QColor(232, 196, 90));
+
+  QPainterPath label;
+  label.addRoundedRect(QRectF(14, 24, 38, 30), 4, 4);
+  QLinearGradient labelShade(14, 24, 52, 54);
+  labelShade.setColorAt(0, QColor(40, 104, 214));
+  labelShade.setColorAt(1, QColor(116, 44, 168));
+  p.fillPath(label, labelShade);
+
+  QPainterPath zed;
+  zed.moveTo(22, 30);
+  zed.lineTo(44, 30);
+  zed.lineTo(44, 34);
+  zed.lineTo(29, 47);
+  zed.lineTo(44, 47);
+  zed.lineTo(44, 51);
+  zed.lineTo(22, 51);
+  zed.lineTo(22, 47);
+  zed.lineTo(37, 34);
+  zed.lineTo(22, 34);
+  zed.closeSubpath();
+  p.fillPath(zed, QColor(250, 250, 248));
+  return image;
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc != 2) {
@@ -184,5 +235,9 @@ int main(int argc, char** argv) {
   for (const TIcon& icon : Icons())
     if (!FromMap(icon.map).save(folder.filePath(icon.strFile), "BMP")) ++intFailures;
   if (!CardPicture().save(folder.filePath("mmc_card.png"), "PNG")) ++intFailures;
+  // Desktop icons, one file per size of the hicolor theme, installed as apps/zeltoexplorer.png.
+  if (!folder.mkpath("app")) ++intFailures;
+  for (int intSize : {16, 24, 32, 48, 64, 128, 256})
+    if (!AppIcon(intSize).save(folder.filePath(QString("app/zeltoexplorer-%1.png").arg(intSize)), "PNG")) ++intFailures;
   return intFailures == 0 ? 0 : 1;
 }

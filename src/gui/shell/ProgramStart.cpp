@@ -14,6 +14,7 @@
 #include "core/commands/DemoCard.h"
 #include "core/settings/CandidateDrives.h"
 #include "gui/shell/AboutSplash.h"
+#include "gui/shell/InstalledFiles.h"
 #include "gui/shell/Main.h"
 #include "gui/shell/PleaseWait.h"
 #include "gui/shell/QtUserMessages.h"
@@ -63,7 +64,10 @@ int main(int argc, char** argv) {
   parser.addOption(optScreenshot);
   parser.process(app);
 
-  const QString strExeFolder = QCoreApplication::applicationDirPath();
+  const QString strExeFolder = ProgramFilesFolder(QCoreApplication::applicationDirPath());
+  QApplication::setWindowIcon(ApplicationIcon(strExeFolder));
+  // Lets a desktop match the window to the installed launcher and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(ZELTO_APP_ID));
   TQtUserMessages messages;
 
   std::string strDevice;
