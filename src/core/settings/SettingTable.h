@@ -32,6 +32,8 @@ enum class TSettingId : std::uint8_t {
   ImportAskBeforeOverwrite,
   RestorePreFormat,
   CheckForUpdates,
+  UpdateServer,
+  Homepage,
 };
 
 enum class TSettingKind : std::uint8_t {
@@ -86,10 +88,12 @@ constexpr TRSetting Number(TSettingId id, const char* strKeyName, T S::*pField, 
 
 }  // namespace setting_rows
 
-inline constexpr std::array<TRSetting, 17> kaSettings = [] {
+inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(TSettingId::Homepage) + 1;
+
+inline constexpr std::array<TRSetting, kSettingCount> kaSettings = [] {
   using namespace setting_rows;
   using I = TSettingId;
-  return std::array<TRSetting, 17>{
+  return std::array<TRSetting, kSettingCount>{
       Drive(I::MMCDrive, "MMCDrive", &S::strCZeltoDrive),
       // The store needs a cache of at least one byte.
       Number(I::CacheSize, "CacheSize", &S::intCMMCCacheSize, 262144, 1),
@@ -109,6 +113,8 @@ inline constexpr std::array<TRSetting, 17> kaSettings = [] {
       YesNo(I::ImportAskBeforeOverwrite, "ImportAskBeforeOverwrite", &S::lPropertyImportAskBeforeOverwrite, false),
       YesNo(I::RestorePreFormat, "RestorePreFormat", &S::lPropertyRestorePreFormat, false),
       YesNo(I::CheckForUpdates, "CheckForUpdates", &S::lPropertyCheckForUpdates, false),
+      Text(I::UpdateServer, "UpdateServer", &S::strPropertyUpdateServer, ZELTO_UPDATE_SERVER),
+      Text(I::Homepage, "Homepage", &S::strPropertyHomepage, ZELTO_HOMEPAGE),
   };
 }();
 

@@ -36,6 +36,10 @@ class TZeltoExplorerSettings {
   bool lImportAskBeforeOverwrite() const { return lPropertyImportAskBeforeOverwrite; }
   bool lRestorePreFormat() const { return lPropertyRestorePreFormat; }
   bool lCheckForUpdates() const { return lPropertyCheckForUpdates; }
+  // The update server's host (or base address) and the homepage; their defaults
+  // are build options.
+  const std::string& strUpdateServer() const { return strPropertyUpdateServer; }
+  const std::string& strHomepage() const { return strPropertyHomepage; }
 
   // Fields are public for the two parties allowed to change them: the registry
   // load and the settings dialog (and command-line overrides).
@@ -56,6 +60,8 @@ class TZeltoExplorerSettings {
   bool lPropertyImportAskBeforeOverwrite = false;
   bool lPropertyRestorePreFormat = false;
   bool lPropertyCheckForUpdates = false;
+  std::string strPropertyUpdateServer;
+  std::string strPropertyHomepage;
 };
 
 // The main window's placement, kept in the same key.

@@ -27,6 +27,8 @@ const std::vector<TWrite> kSettingsWrites = {
     {"ImportAskBeforeOverwrite", TType::Integer},
     {"RestorePreFormat", TType::Integer},
     {"CheckForUpdates", TType::Integer},
+    {"UpdateServer", TType::Text},
+    {"Homepage", TType::Text},
 };
 
 void ExpectDefaults(const TZeltoExplorerSettings& s, const std::string& strDrive) {
@@ -47,6 +49,8 @@ void ExpectDefaults(const TZeltoExplorerSettings& s, const std::string& strDrive
   EXPECT_FALSE(s.lImportAskBeforeOverwrite());
   EXPECT_FALSE(s.lRestorePreFormat());
   EXPECT_FALSE(s.lCheckForUpdates());
+  EXPECT_EQ(s.strUpdateServer(), ZELTO_UPDATE_SERVER);
+  EXPECT_EQ(s.strHomepage(), ZELTO_HOMEPAGE);
 }
 
 TEST(SettingsTest, CreatedObjectIsAllZeroUntilRead) {
@@ -58,13 +62,13 @@ TEST(SettingsTest, CreatedObjectIsAllZeroUntilRead) {
   EXPECT_EQ(s.strEmulatorCLO(), "");
 }
 
-TEST(SettingsTest, FirstStartWritesAllSeventeenDefaultsInOrder) {
+TEST(SettingsTest, FirstStartWritesEveryDefaultInOrder) {
   TMemorySettingsKey key;
   TZeltoExplorerSettings s;
   s.ReadSettingsFromRegistry(key, "/dev/sdb");
   ExpectDefaults(s, "/dev/sdb");
   EXPECT_EQ(key.aWrites(), kSettingsWrites);
-  EXPECT_EQ(key.aValues().size(), 17u);
+  EXPECT_EQ(key.aValues().size(), 19u);
   EXPECT_EQ(key.aValues().at("CacheSize").intNumber, 262144);
   EXPECT_EQ(key.aValues().at("ViewerMaxNodebreaks").intNumber, 1);
   EXPECT_EQ(key.aValues().at("UseDeletedObjects").intNumber, 1);

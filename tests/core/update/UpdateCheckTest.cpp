@@ -1,0 +1,94 @@
+#include "core/update/UpdateCheck.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelto;
+
+TEST(UpdateCheck, VersionNumbers) {
+  const struct {
+    const char* strVersion;
+    std::optional<std::int32_t> intNumber;
+  } kCases[] = {
+      {"0.5.0.0", 500},
+      {"1.0", 1000},
+      {"1.2.3.4.5", 1234},
+      {"1.10.0.0", 2000},
+      {"2.0.0.0", 2000},
+      {"0.5.0.10", 510},
+      {"0.5.1.0", 510},
+      {"0.4.9.9", 499},
+      {"", 0},
+      {"a.b.c.d", 0},
+      {"1.x.3.4", 1034},
+      {"+1.0.0.0", 1000},
+      {"1..2", 1020},
+      {"-1.0.0.0", -1000},
+      {" 1.0.0.0", 0},
+      {"2147483.6.4.8", std::nullopt},
+      {"99999999999.0.0.0", 0},
+      {"2147483.6.4.7", 2147483647},
+      {"-2147483.-6.-4.-9", std::nullopt},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(VersionStringToNumber(c.strVersion), c.intNumber) << c.strVersion;
+}
+
+TEST(UpdateCheck, RequestAddress) {
+  EXPECT_EQ(UpdateRequestAddress("updates.example.org", "zeltoexplorer", "0.1.0.0"),
+            "https://updates.example.org/updateZeltoExplorer.xml?appname=zeltoexplorer&version=0.1.0.0");
+  EXPECT_EQ(UpdateRequestAddress("http://127.0.0.1:8080/", "ZeltoExplorer.exe", "1.2"),
+            "http://127.0.0.1:8080/updateZeltoExplorer.xml?appname=ZeltoExplorer.exe&version=1.2");
+  // A file name can't add keys or a fragment to the query.
+  EXPECT_EQ(UpdateRequestAddress("h", "a&version=9#x y", ""),
+            "https://h/updateZeltoExplorer.xml?appname=a%26version%3D9%23x%20y&version=");
+  EXPECT_EQ(UpdateRequestAddress("", "zeltoexplorer", "0.1.0.0"), "");
+}
+
+TEST(UpdateCheck, ReportLines) {
+  EXPECT_EQ(UpdateCheckOpeningLines("zeltoexplorer", "0.5.0.0"),
+            (std::vector<std::string>{"You are using zeltoexplorer version 0.5.0.0.", "Contacting website..."}));
+  const struct {
+    TRUpdateDocument rDocument;
+    const char* strOwn;
+    std::vector<std::string> aLines;
+    bool lNewer;
+  } kCases[] = {
+      {{false, "", ""}, "0.5.0.0", {"ERROR: Website not found!", "Connection closed."}, false},
+      {{true, "0.5.0.0", "2018-01-01"},
+       "0.5.0.0",
+       {"Website found...", "You have the most current version.", "Connection closed."},
+       false},
+      {{true, "0.6.0.0", "2018-01-05"},
+       "0.5.0.0",
+       {"Website found...", "A new version (0.6.0.0, released 2018-01-05) is available!", "Connection closed."},
+       true},
+      {{true, "0.4.9.9", "x"},
+       "0.5.0.0",
+       {"Website found...", "You have the most current version.", "Connection closed."},
+       false},
+      {{true, "0.5.0.10", ""},
+       "0.5.0.9",
+       {"Website found...", "A new version (0.5.0.10, released ) is available!", "Connection closed."},
+       true},
+      {{true, "0.5.0.10", ""},
+       "0.5.1.0",
+       {"Website found...", "You have the most current version.", "Connection closed."},
+       false},
+      {{true, "", ""},
+       "0.5.0.0",
+       {"Website found...", "You have the most current version.", "Connection closed."},
+       false},
+      {{true, "1.0", ""},
+       "",
+       {"Website found...", "A new version (1.0, released ) is available!", "Connection closed."},
+       true},
+      {{true, "9999999.0.0.0", "soon"},
+       "0.5.0.0",
+       {"Website found...", "ERROR: The version number '9999999.0.0.0' is too large to compare.", "Connection closed."},
+       false},
+  };
+  for (const auto& c : kCases) {
+    const TRUpdateReport rReport = UpdateCheckResult(c.strOwn, c.rDocument);
+    EXPECT_EQ(rReport.aLines, c.aLines) << c.rDocument.strCurrentVersion;
+    EXPECT_EQ(rReport.lNewerFound, c.lNewer) << c.rDocument.strCurrentVersion;
+  }
+}
