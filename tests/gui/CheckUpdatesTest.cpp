@@ -2,6 +2,7 @@
 // it closes by itself, the document's reading, and a real fetch from a local
 // HTTP server.
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
@@ -21,22 +22,27 @@ QByteArray Document(const QByteArray& aVersion, const QByteArray& aDate) {
          "</releasedate></update>";
 }
 
-// Answers every request with a fixed document, or closes the connection without
-// a word when aBody is empty; keeps the request line it was sent.
-class TOneFileServer : public QTcpServer {
+QByteArray HttpReply(const QByteArray& aStatus, const QByteArray& aBody) {
+  return "HTTP/1.1 " + aStatus +
+         "\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " + QByteArray::number(aBody.size()) +
+         "\r\n\r\n" + aBody;
+}
+
+// Answers every request with a fixed reply; "hang up" closes the connection
+// without a word and "silent" never answers. Keeps the request line it was sent.
+class TLocalServer : public QTcpServer {
  public:
-  explicit TOneFileServer(QByteArray aBody) : FaBody(std::move(aBody)) {
+  explicit TLocalServer(QByteArray aReply) : FaReply(std::move(aReply)) {
     connect(this, &QTcpServer::newConnection, this, [this] {
       QTcpSocket* pSocket = nextPendingConnection();
       connect(pSocket, &QTcpSocket::readyRead, pSocket, [this, pSocket] {
         FaRequest += pSocket->readAll();
-        if (!FaRequest.contains("\r\n\r\n")) return;
-        if (FaBody.isEmpty()) {
+        if (!FaRequest.contains("\r\n\r\n") || FaReply == "silent") return;
+        if (FaReply == "hang up") {
           pSocket->abort();
           return;
         }
-        pSocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
-                       QByteArray::number(FaBody.size()) + "\r\n\r\n" + FaBody);
+        pSocket->write(FaReply);
         pSocket->disconnectFromHost();
       });
     });
@@ -44,11 +50,20 @@ class TOneFileServer : public QTcpServer {
   QByteArray aRequestLine() const { return FaRequest.left(FaRequest.indexOf("\r\n")); }
 
  private:
-  QByteArray FaBody;
+  QByteArray FaReply;
   QByteArray FaRequest;
 };
 
 }  // namespace
+
+// Stands in for the browser.
+class TUrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> aOpened;
+ public slots:
+  void Open(const QUrl& url) { aOpened << url; }
+};
 
 class TCheckUpdatesTest : public QObject {
   Q_OBJECT
@@ -208,28 +223,77 @@ class TCheckUpdatesTest : public QObject {
     QCOMPARE(QString::fromStdString(rDocument.strReleaseDate), strDate);
   }
 
+  void aRealFetchFromALocalServer_data() {
+    QTest::addColumn<QByteArray>("aReply");
+    QTest::addColumn<QStringList>("aExpected");
+    const QStringList aNotFound{"ERROR: Website not found!", "Connection closed."};
+    QTest::newRow("same") << HttpReply("200 OK", Document("0.5.0.0", "x"))
+                          << QStringList{"Website found...", "You have the most current version.",
+                                         "Connection closed."};
+    QTest::newRow("newer") << HttpReply("200 OK", Document("9.0.0.0", "tomorrow"))
+                           << QStringList{"Website found...",
+                                          "A new version (9.0.0.0, released tomorrow) is available!",
+                                          "Connection closed."};
+    QTest::newRow("404") << HttpReply("404 Not Found", Document("9.0.0.0", "x")) << aNotFound;
+    QTest::newRow("500") << HttpReply("500 Internal Server Error", "") << aNotFound;
+    QTest::newRow("no version") << HttpReply("200 OK", "<update><releasedate>x</releasedate></update>") << aNotFound;
+    QTest::newRow("malformed") << HttpReply("200 OK", "<update><currentversion>9</update>") << aNotFound;
+    QTest::newRow("too long") << HttpReply("200 OK", Document("9.0.0.0", QByteArray(70000, 'x'))) << aNotFound;
+    QTest::newRow("hang up") << QByteArray("hang up") << aNotFound;
+    QTest::newRow("never answers") << QByteArray("silent") << aNotFound;
+  }
   void aRealFetchFromALocalServer() {
-    TOneFileServer server(Document("9.0.0.0", "tomorrow"));
+    QFETCH(QByteArray, aReply);
+    QFETCH(QStringList, aExpected);
+    TLocalServer server(aReply);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     FSettings.strPropertyUpdateServer = "http://127.0.0.1:" + std::to_string(server.serverPort());
     TfrmCheckUpdates dlg(FSettings);
     dlg.strAppName = "zelto explorer";
     dlg.strAppVersion = "0.5.0.0";
+    dlg.intFetchTimeoutMs = 500;
     QVERIFY(RunCheck(dlg));
     QCOMPARE(server.aRequestLine(),
              QByteArray("GET /updateZeltoExplorer.xml?appname=zelto%20explorer&version=0.5.0.0 HTTP/1.1"));
-    QCOMPARE(Lines(dlg).mid(2),
-             (QStringList{"Website found...", "A new version (9.0.0.0, released tomorrow) is available!",
-                          "Connection closed."}));
+    QCOMPARE(Lines(dlg).mid(2), aExpected);
   }
 
-  void aServerThatHangsUpIsNotFound() {
-    TOneFileServer server{QByteArray()};
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    FSettings.strPropertyUpdateServer = "http://127.0.0.1:" + std::to_string(server.serverPort());
+  void aClosedPortIsNotFound() {
+    quint16 intPort = 0;
+    {
+      QTcpServer probe;
+      QVERIFY(probe.listen(QHostAddress::LocalHost));
+      intPort = probe.serverPort();
+    }
+    FSettings.strPropertyUpdateServer = "http://127.0.0.1:" + std::to_string(intPort);
     TfrmCheckUpdates dlg(FSettings);
     QVERIFY(RunCheck(dlg));
     QCOMPARE(Lines(dlg).mid(2), (QStringList{"ERROR: Website not found!", "Connection closed."}));
+  }
+
+  void closingDuringTheFetchAbandonsIt() {
+    TLocalServer server("silent");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    FSettings.strPropertyUpdateServer = "http://127.0.0.1:" + std::to_string(server.serverPort());
+    TfrmCheckUpdates dlg(FSettings);
+    QSignalSpy finished(&dlg, &TfrmCheckUpdates::CheckFinished);
+    dlg.show();
+    QTRY_VERIFY(!server.aRequestLine().isEmpty());
+    dlg.findChild<QPushButton*>("btbtnCancel")->click();
+    QVERIFY(!dlg.isVisible());
+    QTest::qWait(200);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(Lines(dlg).size(), 2);
+  }
+
+  void theHomepageOpensThroughTheUrlHandler() {
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    TfrmCheckUpdates dlg(FSettings, nullptr, [](const QUrl&, auto fnDone) { fnDone(std::nullopt); });
+    QVERIFY(RunCheck(dlg));
+    QTest::mouseClick(dlg.findChild<QLabel*>("lblHomepage"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(catcher.aOpened, (QList<QUrl>{QUrl("https://www.example.org/zelto")}));
   }
 };
 

@@ -171,35 +171,54 @@ class TSettingsDialogTest : public QObject {
   }
 
   void driveListRules() {
-    // No candidate drive: OK stores an empty drive.
+    // No candidate drive and none stored: OK stores an empty drive.
     {
+      FSettings.strCZeltoDrive.clear();
       TfrmSettings dlg(FSettings, FKey, FMessages, Drives({}, 0), nullptr, Picker());
-      FSettings.strCZeltoDrive = "/dev/sdz";
       dlg.show();
       ClickOK(dlg);
       QCOMPARE(StoredText("MMCDrive"), std::string());
     }
-    // The configured drive is gone: the list keeps the preselected one, and OK stores it.
-    {
-      TfrmSettings dlg(FSettings, FKey, FMessages, Drives({"/dev/sdb", "/dev/sdc"}, 1), nullptr, Picker());
+    // The configured drive is gone: it stays listed, marked, chosen, and stored by OK,
+    // never swapped for another device.
+    for (const auto& aCandidates : {std::vector<std::string>{}, std::vector<std::string>{"/dev/sdb", "/dev/sdc"}}) {
       FSettings.strCZeltoDrive = "/dev/sdz";
+      TfrmSettings dlg(FSettings, FKey, FMessages, Drives(aCandidates, 1), nullptr, Picker());
       dlg.show();
-      QCOMPARE(Child<QComboBox>(dlg, "cmboDrives")->currentText(), QString("/dev/sdc"));
+      QCOMPARE(Child<QComboBox>(dlg, "cmboDrives")->currentText(), QString("/dev/sdz (not present)"));
       ClickOK(dlg);
-      QCOMPARE(StoredText("MMCDrive"), std::string("/dev/sdc"));
+      QCOMPARE(StoredText("MMCDrive"), std::string("/dev/sdz"));
+    }
+    // A drive the user picks instead is stored.
+    {
+      FSettings.strCZeltoDrive = "/dev/sdz";
+      TfrmSettings dlg(FSettings, FKey, FMessages, Drives({"/dev/sdb", "/dev/sdc"}, 1), nullptr, Picker());
+      dlg.show();
+      Child<QComboBox>(dlg, "cmboDrives")->setCurrentIndex(0);
+      ClickOK(dlg);
+      QCOMPARE(StoredText("MMCDrive"), std::string("/dev/sdb"));
     }
   }
 
-  void aCacheSizeThatIsNoItemKeepsTheShownOne() {
+  void aCacheSizeThatIsNoItemIsKept() {
     FSettings.intCMMCCacheSize = 300000;
+    {
+      TfrmSettings dlg(FSettings, FKey, FMessages, Drives({"/dev/sdb"}, 0), nullptr, Picker());
+      dlg.show();
+      QCOMPARE(Child<QComboBox>(dlg, "cmboMMCCacheSize")->currentText(), QString("300000 bytes"));
+      ClickOK(dlg);
+      QCOMPARE(Stored("CacheSize"), 300000);
+    }
+    FSettings.intCMMCCacheSize = 3 * 1024;
     TfrmSettings dlg(FSettings, FKey, FMessages, Drives({"/dev/sdb"}, 0), nullptr, Picker());
     dlg.show();
-    QCOMPARE(Child<QComboBox>(dlg, "cmboMMCCacheSize")->currentText(), QString("256"));
+    QCOMPARE(Child<QComboBox>(dlg, "cmboMMCCacheSize")->currentText(), QString("3"));
+    Child<QComboBox>(dlg, "cmboMMCCacheSize")->setCurrentText("64");
     ClickOK(dlg);
-    QCOMPARE(Stored("CacheSize"), 262144);
+    QCOMPARE(Stored("CacheSize"), 65536);
   }
 
-  void storedNumbersOffTheFieldsShowTheNearestOffered() {
+  void storedNumbersOffTheFieldsAreKeptUnlessChanged() {
     FSettings.intPropertyHexBytesPerRow = 40;
     FSettings.intPropertyHexBytesTotal = 300;
     FSettings.intPropertyTreeMaxNodeBreaks = 200;
@@ -209,9 +228,11 @@ class TSettingsDialogTest : public QObject {
     QCOMPARE(Child<QSpinBox>(dlg, "edtHexBytestotal")->value(), 256);
     QCOMPARE(Child<QSpinBox>(dlg, "edtNodebreaksMax")->value(), 10);
     QVERIFY(Child<QSpinBox>(dlg, "edtHexBytestotal")->findChild<QLineEdit*>()->isReadOnly());
+    Child<QSpinBox>(dlg, "edtNodebreaksMax")->stepDown();
     ClickOK(dlg);
-    QCOMPARE(Stored("HexviewerBytesPerRow"), 32);
-    QCOMPARE(Stored("HexviewerBytesTotal"), 256);
+    QCOMPARE(Stored("HexviewerBytesPerRow"), 40);
+    QCOMPARE(Stored("HexviewerBytesTotal"), 300);
+    QCOMPARE(Stored("ViewerMaxNodebreaks"), 9);
   }
 
   void aCardImageFileCanBeChosenAndStays() {

@@ -1,5 +1,6 @@
 #include "core/update/UpdateCheck.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -7,15 +8,21 @@ namespace zelto {
 
 namespace {
 
-// A whole decimal number with an optional sign that fits 32 bits; anything else
-// is no number.
-std::optional<std::int32_t> DecimalPart(std::string_view strPart) {
-  if (!strPart.empty() && strPart.front() == '+') strPart.remove_prefix(1);
-  if (strPart.empty()) return std::nullopt;
-  std::int32_t intValue = 0;
-  const auto [pEnd, ec] = std::from_chars(strPart.data(), strPart.data() + strPart.size(), intValue);
-  if (ec != std::errc() || pEnd != strPart.data() + strPart.size()) return std::nullopt;
-  return intValue;
+// The parts of a version, four of them; a part that is not a plain decimal
+// number counts 0, and one too large for 64 bits counts as the largest.
+std::array<std::uint64_t, 4> VersionParts(std::string_view strVersion) {
+  std::array<std::uint64_t, 4> aParts{};
+  for (std::uint64_t& intPart : aParts) {
+    const std::size_t intDot = strVersion.find('.');
+    const std::string_view strPart = strVersion.substr(0, intDot);
+    strVersion = intDot == std::string_view::npos ? std::string_view() : strVersion.substr(intDot + 1);
+    const auto [pEnd, ec] = std::from_chars(strPart.data(), strPart.data() + strPart.size(), intPart);
+    if (ec == std::errc::result_out_of_range && pEnd == strPart.data() + strPart.size())
+      intPart = std::numeric_limits<std::uint64_t>::max();
+    else if (ec != std::errc() || pEnd != strPart.data() + strPart.size())
+      intPart = 0;
+  }
+  return aParts;
 }
 
 std::string PercentEncoded(const std::string& strValue) {
@@ -37,24 +44,12 @@ std::string PercentEncoded(const std::string& strValue) {
 
 }  // namespace
 
-std::optional<std::int32_t> VersionStringToNumber(std::string_view strVersion) {
-  std::int64_t intResult = 0;
-  std::string_view strRest = strVersion;
-  for (int i = 0; i < 4; ++i) {
-    intResult *= 10;
-    std::string_view strPart = strRest;
-    const std::size_t intDot = strRest.find('.');
-    if (intDot == std::string_view::npos) {
-      strRest = {};
-    } else {
-      strPart = strRest.substr(0, intDot);
-      strRest = strRest.substr(intDot + 1);
-    }
-    if (const std::optional<std::int32_t> intPart = DecimalPart(strPart)) intResult += *intPart;
-    if (intResult > std::numeric_limits<std::int32_t>::max() || intResult < std::numeric_limits<std::int32_t>::min())
-      return std::nullopt;
-  }
-  return static_cast<std::int32_t>(intResult);
+int CompareVersions(std::string_view strA, std::string_view strB) {
+  const std::array<std::uint64_t, 4> aA = VersionParts(strA);
+  const std::array<std::uint64_t, 4> aB = VersionParts(strB);
+  for (std::size_t i = 0; i < aA.size(); ++i)
+    if (aA[i] != aB[i]) return aA[i] < aB[i] ? -1 : 1;
+  return 0;
 }
 
 std::string UpdateRequestAddress(const std::string& strServer, const std::string& strAppName,
@@ -72,18 +67,12 @@ std::vector<std::string> UpdateCheckOpeningLines(const std::string& strAppName, 
 
 TRUpdateReport UpdateCheckResult(const std::string& strOwnVersion, const TRUpdateDocument& rDocument) {
   TRUpdateReport rReport;
-  if (!rDocument.lLoaded) {
+  if (!rDocument.lLoaded || rDocument.strCurrentVersion.empty()) {
     rReport.aLines = {"ERROR: Website not found!", "Connection closed."};
     return rReport;
   }
   rReport.aLines.push_back("Website found...");
-  const std::optional<std::int32_t> intOwn = VersionStringToNumber(strOwnVersion);
-  const std::optional<std::int32_t> intOffered = VersionStringToNumber(rDocument.strCurrentVersion);
-  if (!intOwn || !intOffered) {
-    // Too large for the comparison: said plainly instead of guessing.
-    rReport.aLines.push_back("ERROR: The version number '" +
-                             (intOffered ? strOwnVersion : rDocument.strCurrentVersion) + "' is too large to compare.");
-  } else if (*intOwn < *intOffered) {
+  if (CompareVersions(strOwnVersion, rDocument.strCurrentVersion) < 0) {
     rReport.aLines.push_back("A new version (" + rDocument.strCurrentVersion + ", released " +
                              rDocument.strReleaseDate + ") is available!");
     rReport.lNewerFound = true;

@@ -4,17 +4,17 @@
 // the lines.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zelto {
 
-// A dotted version as one number for comparison: four parts, each multiplying
-// what came before by ten ("0.5.0.0" is 500, "1.2.3.4.5" is 1234, a part that is
-// not a decimal number counts 0). nullopt when the 32-bit arithmetic overflows.
-std::optional<std::int32_t> VersionStringToNumber(std::string_view strVersion);
+// Compares two dotted versions part by part, over the first four parts: each an
+// unsigned decimal number, a missing part or one that is not a number counting 0
+// (so 1.10 is newer than 1.9, and 1.3.0.0 newer than 1.2.15.0). Negative when a
+// is older than b, 0 when they are the same, positive when a is newer.
+int CompareVersions(std::string_view strA, std::string_view strB);
 
 // The address of the update document on strServer: a host name ("example.org",
 // fetched over HTTPS) or a base address with its scheme ("http://127.0.0.1:8080").
@@ -41,7 +41,8 @@ struct TRUpdateReport {
 std::vector<std::string> UpdateCheckOpeningLines(const std::string& strAppName, const std::string& strVersion);
 
 // The lines after the fetch, ending with "Connection closed.", and whether a
-// newer release was found.
+// newer release was found. A document that names no version is no answer: it
+// reads as a server that was not found, never as "current".
 TRUpdateReport UpdateCheckResult(const std::string& strOwnVersion, const TRUpdateDocument& rDocument);
 
 // The line when no update server is set for this build or in the settings.

@@ -87,13 +87,13 @@ TfrmSettings::TfrmSettings(TZeltoExplorerSettings& rSettings, TSettingsKey& rKey
   pLayout->setSizeConstraint(QLayout::SetFixedSize);
 
   // The candidate drives, the preselected one chosen; an image file can be picked as well.
-  for (const std::string& strDrive : rDrives.aDrives) cmboDrives->addItem(FromStd(strDrive));
+  for (const std::string& strDrive : rDrives.aDrives) cmboDrives->addItem(FromStd(strDrive), FromStd(strDrive));
   cmboDrives->addItem(CardImageItemText());
   cmboDrives->setCurrentIndex(rDrives.aDrives.empty() ? -1 : static_cast<int>(rDrives.intPreselected));
   FintLastDriveIndex = cmboDrives->currentIndex();
   connect(cmboDrives, &QComboBox::activated, this, &TfrmSettings::DriveChosen);
   for (const char* strSize : {"16", "32", "64", "128", "256", "512", "1024", "2048", "4096", "8192"})
-    cmboMMCCacheSize->addItem(QString::fromLatin1(strSize));
+    cmboMMCCacheSize->addItem(QString::fromLatin1(strSize), QString::fromLatin1(strSize).toUInt() * 1024);
   cmboMMCCacheSize->setCurrentText(QStringLiteral("256"));
 }
 
@@ -243,29 +243,51 @@ void TfrmSettings::UpdateDependentStates() {
   chkbxAskBeforeOverwrite->setEnabled(chkbxImportOverwrite->isChecked());
 }
 
+int TfrmSettings::DriveItem(const QString& strDrive) const {
+  for (int i = 0; i < cmboDrives->count() - 1; ++i)
+    if (cmboDrives->itemData(i).toString() == strDrive) return i;
+  return -1;
+}
+
+int TfrmSettings::AddDriveItem(const QString& strDrive, const QString& strText) {
+  const int intItem = cmboDrives->count() - 1;
+  cmboDrives->insertItem(intItem, strText, strDrive);
+  return intItem;
+}
+
 void TfrmSettings::WriteSettingsToForm() {
+  // The stored drive stays chosen even when it is no candidate now (unplugged, or
+  // an image file): OK must never quietly switch to another device, which the
+  // next reload would open and a format would write to.
   const QString strDrive = FromStd(FrSettings.strMMCDrive());
-  int intDrive = strDrive.isEmpty() ? -1 : cmboDrives->findText(strDrive, Qt::MatchExactly);
-  // A card image is no candidate drive, but it is what the user chose: it stays
-  // in the list rather than being swapped for a device on OK.
-  if (intDrive < 0 && !strDrive.isEmpty() && QFileInfo(strDrive).isFile()) {
-    intDrive = cmboDrives->count() - 1;
-    cmboDrives->insertItem(intDrive, strDrive);
-  }
+  int intDrive = strDrive.isEmpty() ? -1 : DriveItem(strDrive);
+  if (intDrive < 0 && !strDrive.isEmpty())
+    intDrive =
+        AddDriveItem(strDrive, QFileInfo(strDrive).isFile() ? strDrive : strDrive + QStringLiteral(" (not present)"));
   if (intDrive >= 0) cmboDrives->setCurrentIndex(intDrive);
   FintLastDriveIndex = cmboDrives->currentIndex();
-  const int intCache = cmboMMCCacheSize->findText(QString::number(FrSettings.intMMCCacheSize() / 1024));
-  if (intCache >= 0) cmboMMCCacheSize->setCurrentIndex(intCache);
+
+  // Likewise a cache size that is none of the list's.
+  const std::uint32_t intCache = FrSettings.intMMCCacheSize();
+  int intCacheItem = cmboMMCCacheSize->findData(intCache);
+  if (intCacheItem < 0 && intCache > 0) {
+    const QString strText =
+        intCache % 1024 == 0 ? QString::number(intCache / 1024) : QStringLiteral("%1 bytes").arg(intCache);
+    cmboMMCCacheSize->addItem(strText, intCache);
+    intCacheItem = cmboMMCCacheSize->count() - 1;
+  }
+  if (intCacheItem >= 0) cmboMMCCacheSize->setCurrentIndex(intCacheItem);
 
   for (const TRCheckBinding& r : FaChecks) r.pBox->setChecked(SettingNumber(FrSettings, SettingRow(r.id)) != 0);
-  for (const TRSpinBinding& r : FaSpins) {
-    // A stored value off the field's range or step shows as the nearest one it offers.
-    const std::int64_t intStored = SettingNumber(FrSettings, SettingRow(r.id));
+  for (TRSpinBinding& r : FaSpins) {
+    // A stored value off the field's range or step shows as the nearest one it
+    // offers, and is kept unless the user changes the field.
+    r.intStored = SettingNumber(FrSettings, SettingRow(r.id));
     const int intStep = r.pSpin->singleStep();
-    const std::int64_t intClamped = std::clamp<std::int64_t>(intStored, r.pSpin->minimum(), r.pSpin->maximum());
+    const std::int64_t intClamped = std::clamp<std::int64_t>(r.intStored, r.pSpin->minimum(), r.pSpin->maximum());
     const std::int64_t intSteps = (intClamped - r.pSpin->minimum() + intStep / 2) / intStep;
-    r.pSpin->setValue(
-        static_cast<int>(std::min<std::int64_t>(r.pSpin->minimum() + intSteps * intStep, r.pSpin->maximum())));
+    r.intShown = static_cast<int>(std::min<std::int64_t>(r.pSpin->minimum() + intSteps * intStep, r.pSpin->maximum()));
+    r.pSpin->setValue(r.intShown);
   }
   for (const TRTextBinding& r : FaTexts) r.pEdit->setText(FromStd(SettingText(FrSettings, SettingRow(r.id))));
   UpdateDependentStates();
@@ -274,10 +296,11 @@ void TfrmSettings::WriteSettingsToForm() {
 void TfrmSettings::ReadSettingsFromForm() {
   const int intDrive = cmboDrives->currentIndex();
   const bool lDriveChosen = intDrive >= 0 && intDrive < cmboDrives->count() - 1;
-  FrSettings.strCZeltoDrive = lDriveChosen ? cmboDrives->itemText(intDrive).toStdString() : std::string();
-  FrSettings.intCMMCCacheSize = cmboMMCCacheSize->currentText().toUInt() * 1024;
+  FrSettings.strCZeltoDrive = lDriveChosen ? cmboDrives->itemData(intDrive).toString().toStdString() : std::string();
+  if (cmboMMCCacheSize->currentIndex() >= 0) FrSettings.intCMMCCacheSize = cmboMMCCacheSize->currentData().toUInt();
   for (const TRCheckBinding& r : FaChecks) SetSettingNumber(FrSettings, SettingRow(r.id), r.pBox->isChecked());
-  for (const TRSpinBinding& r : FaSpins) SetSettingNumber(FrSettings, SettingRow(r.id), r.pSpin->value());
+  for (const TRSpinBinding& r : FaSpins)
+    SetSettingNumber(FrSettings, SettingRow(r.id), r.pSpin->value() == r.intShown ? r.intStored : r.pSpin->value());
   for (const TRTextBinding& r : FaTexts) SetSettingText(FrSettings, SettingRow(r.id), r.pEdit->text().toStdString());
 }
 
@@ -293,11 +316,8 @@ void TfrmSettings::DriveChosen(int intIndex) {
     cmboDrives->setCurrentIndex(FintLastDriveIndex);
     return;
   }
-  int intExisting = cmboDrives->findText(strImage, Qt::MatchExactly);
-  if (intExisting < 0) {
-    intExisting = cmboDrives->count() - 1;
-    cmboDrives->insertItem(intExisting, strImage);
-  }
+  int intExisting = DriveItem(strImage);
+  if (intExisting < 0) intExisting = AddDriveItem(strImage, strImage);
   cmboDrives->setCurrentIndex(intExisting);
   FintLastDriveIndex = intExisting;
 }

@@ -52,6 +52,8 @@ class TfrmSettings : public QDialog {
   struct TRSpinBinding {
     TSettingId id;
     QSpinBox* pSpin;
+    std::int64_t intStored = 0;  // the setting when the form was filled
+    int intShown = 0;            // what the field showed for it
   };
   struct TRTextBinding {
     TSettingId id;
@@ -68,6 +70,8 @@ class TfrmSettings : public QDialog {
   QLineEdit* BoundLineEdit(TSettingId id, const char* strName);
   void UpdateDependentStates();
   void DriveChosen(int intIndex);
+  int DriveItem(const QString& strDrive) const;
+  int AddDriveItem(const QString& strDrive, const QString& strText);
   void SelectEmulator();
   void Accept();
 
@@ -78,7 +82,7 @@ class TfrmSettings : public QDialog {
   int FintLastDriveIndex = -1;
 
   std::vector<TRCheckBinding> FaChecks;
-  std::vector<TRSpinBinding> FaSpins;
+  std::vector<TRSpinBinding> FaSpins;  // filled by the form, kept for reading it back
   std::vector<TRTextBinding> FaTexts;
 
   QTabWidget* pgctrlSettings;

@@ -20,9 +20,8 @@
 namespace {
 
 constexpr int kCloseAfterMs = 3000;
-// A server that accepts the connection and then says nothing must not keep the
-// report at "Contacting website..." for ever.
-constexpr int kFetchTimeoutMs = 15000;
+// The document is a few lines; a server that sends more is not the update server.
+constexpr qint64 kMaxDocumentBytes = 64 * 1024;
 
 QString FromStd(const std::string& str) { return QString::fromStdString(str); }
 
@@ -86,10 +85,21 @@ void TfrmCheckUpdates::showEvent(QShowEvent* pEvent) {
   CheckForNewVersion();
 }
 
-void TfrmCheckUpdates::closeEvent(QCloseEvent* pEvent) {
+void TfrmCheckUpdates::StopCheck() {
   tmrCloseWindow->stop();
+  // A late answer belongs to no showing; a fetch under way is abandoned.
   ++FintCheck;
+  if (FpReply) FpReply->abort();
+}
+
+void TfrmCheckUpdates::closeEvent(QCloseEvent* pEvent) {
+  StopCheck();
   QDialog::closeEvent(pEvent);
+}
+
+void TfrmCheckUpdates::done(int intResult) {
+  StopCheck();
+  QDialog::done(intResult);
 }
 
 bool TfrmCheckUpdates::eventFilter(QObject* pWatched, QEvent* pEvent) {
@@ -137,15 +147,23 @@ void TfrmCheckUpdates::CheckForNewVersion() {
 void TfrmCheckUpdates::FetchOverNetwork(const QUrl& url, std::function<void(std::optional<QByteArray>)> fnDone) {
   if (!FpNetwork) FpNetwork = new QNetworkAccessManager(this);
   QNetworkRequest request(url);
-  request.setTransferTimeout(kFetchTimeoutMs);
+  request.setTransferTimeout(intFetchTimeoutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* pReply = FpNetwork->get(request);
-  connect(pReply, &QNetworkReply::finished, this, [pReply, fnDone = std::move(fnDone)] {
+  FpReply = pReply;
+  connect(pReply, &QNetworkReply::downloadProgress, pReply, [pReply](qint64 intReceived, qint64) {
+    if (intReceived > kMaxDocumentBytes) pReply->abort();
+  });
+  connect(pReply, &QNetworkReply::finished, this, [this, pReply, fnDone = std::move(fnDone)] {
     pReply->deleteLater();
-    if (pReply->error() != QNetworkReply::NoError) {
+    if (FpReply == pReply) FpReply = nullptr;
+    const int intStatus = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool lAnswered = pReply->error() == QNetworkReply::NoError && intStatus >= 200 && intStatus < 300;
+    const QByteArray aBody = lAnswered ? pReply->read(kMaxDocumentBytes + 1) : QByteArray();
+    if (!lAnswered || aBody.size() > kMaxDocumentBytes) {
       fnDone(std::nullopt);
       return;
     }
-    fnDone(pReply->readAll());
+    fnDone(aBody);
   });
 }

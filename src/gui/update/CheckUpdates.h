@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -33,6 +35,9 @@ class TfrmCheckUpdates : public QDialog {
   // The program's file name and version as the report names them; tests fix them.
   QString strAppName;
   QString strAppVersion;
+  // A server that accepts the connection and then says nothing ends in the error
+  // line after this long.
+  int intFetchTimeoutMs = 10000;
 
  signals:
   // The check has written its last line.
@@ -41,16 +46,19 @@ class TfrmCheckUpdates : public QDialog {
  protected:
   void showEvent(QShowEvent* pEvent) override;
   void closeEvent(QCloseEvent* pEvent) override;
+  void done(int intResult) override;
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
  private:
   void CheckForNewVersion();
   void AddLine(const QString& strLine);
   void FetchOverNetwork(const QUrl& url, std::function<void(std::optional<QByteArray>)> fnDone);
+  void StopCheck();
 
   const TZeltoExplorerSettings& FrSettings;
   TFetch FfnFetch;
   QNetworkAccessManager* FpNetwork = nullptr;
+  QPointer<QNetworkReply> FpReply;
   // Each showing starts a new check; a late answer to an earlier one is dropped.
   int FintCheck = 0;
 

@@ -4,32 +4,37 @@
 
 using namespace zelto;
 
-TEST(UpdateCheck, VersionNumbers) {
+TEST(UpdateCheck, VersionsComparePartByPart) {
   const struct {
-    const char* strVersion;
-    std::optional<std::int32_t> intNumber;
+    const char* strA;
+    const char* strB;
+    int intOrder;
   } kCases[] = {
-      {"0.5.0.0", 500},
-      {"1.0", 1000},
-      {"1.2.3.4.5", 1234},
-      {"1.10.0.0", 2000},
-      {"2.0.0.0", 2000},
-      {"0.5.0.10", 510},
-      {"0.5.1.0", 510},
-      {"0.4.9.9", 499},
-      {"", 0},
-      {"a.b.c.d", 0},
-      {"1.x.3.4", 1034},
-      {"+1.0.0.0", 1000},
-      {"1..2", 1020},
-      {"-1.0.0.0", -1000},
-      {" 1.0.0.0", 0},
-      {"2147483.6.4.8", std::nullopt},
-      {"99999999999.0.0.0", 0},
-      {"2147483.6.4.7", 2147483647},
-      {"-2147483.-6.-4.-9", std::nullopt},
+      {"0.5.0.0", "0.5.0.0", 0},
+      {"0.5.0.0", "0.6.0.0", -1},
+      {"0.5.0.0", "0.4.9.9", 1},
+      {"0.5.0.9", "0.5.0.10", -1},
+      {"0.5.1.0", "0.5.0.10", 1},
+      {"1.9.0.0", "1.10.0.0", -1},
+      {"1.10.0.0", "2.0.0.0", -1},
+      {"1.2.15.0", "1.3.0.0", -1},
+      {"1.0", "1.0.0.0", 0},
+      {"", "0.0.0.0", 0},
+      {"", "0.0.0.1", -1},
+      {"1.x.3", "1.0.3", 0},
+      {"1.2.3.4.5", "1.2.3.4", 0},
+      {"-1.0", "0.0", 0},
+      {"+1.0", "0.0", 0},
+      {" 1", "0", 0},
+      {"99999999999999999999999", "4294967296", 1},
+      {"4294967296.0", "4294967295.9", 1},
   };
-  for (const auto& c : kCases) EXPECT_EQ(VersionStringToNumber(c.strVersion), c.intNumber) << c.strVersion;
+  for (const auto& c : kCases) {
+    const int intOrder = CompareVersions(c.strA, c.strB);
+    EXPECT_EQ((intOrder > 0) - (intOrder < 0), c.intOrder) << c.strA << " vs " << c.strB;
+    const int intReverse = CompareVersions(c.strB, c.strA);
+    EXPECT_EQ((intReverse > 0) - (intReverse < 0), -c.intOrder) << c.strB << " vs " << c.strA;
+  }
 }
 
 TEST(UpdateCheck, RequestAddress) {
@@ -81,10 +86,6 @@ TEST(UpdateCheck, ReportLines) {
        "",
        {"Website found...", "A new version (1.0, released ) is available!", "Connection closed."},
        true},
-      {{true, "9999999.0.0.0", "soon"},
-       "0.5.0.0",
-       {"Website found...", "ERROR: The version number '9999999.0.0.0' is too large to compare.", "Connection closed."},
-       false},
   };
   for (const auto& c : kCases) {
     const TRUpdateReport rReport = UpdateCheckResult(c.strOwn, c.rDocument);
