@@ -88,11 +88,11 @@ void BM_WindowDeletes40000Tools(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto pWindow = std::make_unique<TWindow>(FreshCard());
-    TObjectTree& tree = *pWindow->pMain->treevwObjects;
+    TObjectTree& tree = pWindow->Tree();
     tree.expandAll();
     tree.setCurrentItem(tree.KindGroup(TObjectTree::kTools), 0, QItemSelectionModel::ClearAndSelect);
     state.ResumeTiming();
-    pWindow->pMain->actnDeleteObjects->trigger();
+    pWindow->Action("actnDeleteObjects")->trigger();
     QApplication::processEvents();  // the repaint
     state.PauseTiming();
     state.counters["deleted nodes"] = tree.KindGroup(TObjectTree::kDeletedObjects)->childCount();
@@ -130,7 +130,7 @@ void BM_WindowSquashes10000Discs(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto pWindow = std::make_unique<TWindow>(FreshCard());
-    TObjectTree& tree = *pWindow->pMain->treevwObjects;
+    TObjectTree& tree = pWindow->Tree();
     tree.expandAll();
     QItemSelection selection;
     const std::vector<PRZelto_CatalogueEntry> aDiscs = FirstDiscs(pWindow->pMain->objZelto());

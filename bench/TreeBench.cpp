@@ -42,7 +42,7 @@ using bench::TWindow;
 
 void BM_RefreshTree65535(benchmark::State& state) {
   TWindow window(FullCard());
-  TObjectTree& tree = *window.pMain->treevwObjects;
+  TObjectTree& tree = window.Tree();
   for (auto _ : state) {
     window.pMain->actnRefreshTreeExecute();
     QApplication::processEvents();  // the repaint of the new tree
@@ -53,7 +53,7 @@ BENCHMARK(BM_RefreshTree65535)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Alternates between two DFS discs so that every iteration is a real change.
 void SelectionChange(benchmark::State& state, TWindow& window, PRZelto_CatalogueEntry a, PRZelto_CatalogueEntry b) {
-  TObjectTree& tree = *window.pMain->treevwObjects;
+  TObjectTree& tree = window.Tree();
   bool lFirst = true;
   for (auto _ : state) {
     tree.setCurrentItem(TObjectTree::FindTreeNode(tree.RootNode(), lFirst ? a : b), 0,
@@ -69,7 +69,7 @@ void BM_SelectDFSDiscWithAutoview(benchmark::State& state) {
   int n = 0;
   for (PRZelto_CatalogueEntry p : window.pMain->objZelto().aCatalogue())
     if (zelto::IsDFSImage(*p) && n < 2) aDiscs[n++] = p;
-  window.pMain->treevwObjects->expandAll();
+  window.Tree().expandAll();
   SelectionChange(state, window, aDiscs[0], aDiscs[1]);
 }
 BENCHMARK(BM_SelectDFSDiscWithAutoview)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "fakes/MemoryBlockDevice.h"
 #include "gui/shell/Main.h"
 #include "gui/shell/PleaseWait.h"
+#include "gui/view/ObjectTree.h"
 
 namespace bench {
 
@@ -85,6 +87,9 @@ struct TWindow {
     pFrmWait.reset();
   }
   TWindow(const TWindow&) = delete;
+  // The window's controls by their object names.
+  TObjectTree& Tree() const { return *pMain->findChild<TObjectTree*>(QStringLiteral("treevwObjects")); }
+  QAction* Action(const char* strName) const { return pMain->findChild<QAction*>(QString::fromLatin1(strName)); }
   TWindow& operator=(const TWindow&) = delete;
   TMemorySettingsKey rKey;
   TFakeMessages rMessages;

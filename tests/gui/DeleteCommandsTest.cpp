@@ -77,7 +77,7 @@ class TDeleteCommandsTest : public QObject {
     QFETCH(bool, lMove);
     TCommandsWindow w(Card(), 1, 4 * 1024 * 1024, lMove);
     w.SelectPath({"Tools"});
-    QTest::keyRelease(w.Main().treevwObjects, Qt::Key_Delete);
+    QTest::keyRelease(Control<TObjectTree>(w.Main(), "treevwObjects"), Qt::Key_Delete);
     QCOMPARE(
         w.MessageTexts(),
         std::vector<std::string>({lMove ? "All items in the subtree of 'Tools' will be moved to 'Deleted objects'.\n\n"

@@ -114,7 +114,7 @@ class TLongOperationTest : public QObject {
       w.Action("actnDeleteObjects")->trigger();
       w.Action("actnRefreshTree")->trigger();
       w.Tree().DropOnto(pOther);
-      emit w.Main().grpbxMMCInfo->pnlCacheStatusClick();
+      emit Control<TUsageBarPanel>(w.Main(), "grpbxMMCInfo")->pnlCacheStatusClick();
     });
     tmrUser.start(0);
     w.Action("actnSquashDisc")->trigger();

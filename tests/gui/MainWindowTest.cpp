@@ -46,7 +46,7 @@ class TMainWindowTest : public QObject {
     QCOMPARE(ready.count(), 1);
     QVERIFY(frmMain.lMainWindowReady());
     QVERIFY(f.rMessages.aShown.empty());
-    QCOMPARE(frmMain.treevwObjects->RootNode()->Text(), QString("(no device defined)"));
+    QCOMPARE(Control<TObjectTree>(frmMain, "treevwObjects")->RootNode()->Text(), QString("(no device defined)"));
     QVERIFY(frmMain.StatusText().isEmpty());
     QCOMPARE(frmMain.windowTitle(), QString("ZeltoExplorer"));
   }
@@ -59,7 +59,7 @@ class TMainWindowTest : public QObject {
     QCOMPARE(f.rMessages.Texts(),
              std::vector<std::string>({"Error - Could not open device 'memcard'\nNo such device"}));
     QCOMPARE(f.rMessages.aShown[0].kind, TMsgKind::Error);
-    QCOMPARE(frmMain.treevwObjects->RootNode()->Text(), QString("memcard (no MMC present)"));
+    QCOMPARE(Control<TObjectTree>(frmMain, "treevwObjects")->RootNode()->Text(), QString("memcard (no MMC present)"));
     QVERIFY(frmMain.lMainWindowReady());
   }
 
@@ -101,17 +101,20 @@ class TMainWindowTest : public QObject {
     card.Format();
     TGuiFixture f(card.pCard);
     TfrmMain& frmMain = f.Open();
-    QCOMPARE(Captions(frmMain.mnuFile), QStringList({"Reload MMC", "&Write changes to card", "-", "E&xit"}));
-    QCOMPARE(frmMain.actnWriteCache->shortcut(), QKeySequence(QKeySequence::Save));
-    QVERIFY(Captions(frmMain.mnuHelp).contains("&About"));
-    QVERIFY(Captions(frmMain.mnuPopup).contains("Refresh Tree"));
+    QCOMPARE(Captions(Control<QMenu>(frmMain, "mnuFile")),
+             QStringList({"Reload MMC", "&Write changes to card", "-", "E&xit"}));
+    QCOMPARE(Control<QAction>(frmMain, "actnWriteCache")->shortcut(), QKeySequence(QKeySequence::Save));
+    QVERIFY(Captions(Control<QMenu>(frmMain, "mnuHelp")).contains("&About"));
+    QVERIFY(Captions(Control<QMenu>(frmMain, "mnuPopup")).contains("Refresh Tree"));
     // The Tools menu stays out of the menu bar while it has no command.
-    frmMain.mnuTools->clear();
-    QVERIFY(!frmMain.mnuTools->menuAction()->isVisible());
-    frmMain.mnuTools->addAction(frmMain.actnFormatMMC);
-    QVERIFY(frmMain.mnuTools->menuAction()->isVisible());
-    frmMain.mnuTools->removeAction(frmMain.actnFormatMMC);
-    QVERIFY(!frmMain.mnuTools->menuAction()->isVisible());
+    QMenu* mnuTools = Control<QMenu>(frmMain, "mnuTools");
+    QAction* actnFormatMMC = Control<QAction>(frmMain, "actnFormatMMC");
+    mnuTools->clear();
+    QVERIFY(!mnuTools->menuAction()->isVisible());
+    mnuTools->addAction(actnFormatMMC);
+    QVERIFY(mnuTools->menuAction()->isVisible());
+    mnuTools->removeAction(actnFormatMMC);
+    QVERIFY(!mnuTools->menuAction()->isVisible());
     for (const char* strName : {"treevwObjects", "pnlCacheStatus", "pnlMMCBlockUsage", "imgMMCBlockUsage",
                                 "grpbxMMCInfo", "memoObjectDetails", "tbctrlObjectDetails", "lblObjectType",
                                 "lblObjectMMCPosition", "lblObjectSize", "lblObjectFullname"})
@@ -120,9 +123,9 @@ class TMainWindowTest : public QObject {
                                 "actnRemoveDeletedObjects", "actnFormatMMC", "actnBackupZelto", "actnRestoreZelto"})
       QVERIFY2(frmMain.findChild<QAction*>(strName), strName);
     QCOMPARE(frmMain.minimumHeight(), 350);
-    QCOMPARE(frmMain.treevwObjects->minimumWidth(), 120);
-    QCOMPARE(frmMain.grpbxObjectInfo->minimumWidth(), 396);
-    QCOMPARE(frmMain.splttrMain->handleWidth(), 2);
+    QCOMPARE(Control<TObjectTree>(frmMain, "treevwObjects")->minimumWidth(), 120);
+    QCOMPARE(Control<TObjectDetails>(frmMain, "grpbxObjectInfo")->minimumWidth(), 396);
+    QCOMPARE(Control<QSplitter>(frmMain, "splttrMain")->handleWidth(), 2);
   }
 
   void thePlacementIsRestoredAndSavedAtClose() {
@@ -136,11 +139,11 @@ class TMainWindowTest : public QObject {
     f.rKey.SetInteger("PosSplitterLeft", 300);
     TfrmMain& frmMain = f.Open();
     QCOMPARE(frmMain.geometry(), QRect(40, 30, 900, 600));
-    QCOMPARE(frmMain.treevwObjects->width(), 300);
+    QCOMPARE(Control<TObjectTree>(frmMain, "treevwObjects")->width(), 300);
     QVERIFY(!Wrote(f.rKey, "PosWindowLeft"));
 
     frmMain.setGeometry(50, 60, 800, 500);
-    frmMain.splttrMain->setSizes({200, 592});
+    Control<QSplitter>(frmMain, "splttrMain")->setSizes({200, 592});
     frmMain.close();
     const auto& values = f.rKey.aValues();
     QCOMPARE(values.at("PosWindowState").intNumber, 0);
@@ -163,9 +166,10 @@ class TMainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(pMain.get()));
     pMain->setGeometry(70, 80, 760, 520);
     QString strName = "RENAMED";
-    pMain->treevwObjects->treevwObjectsEdited(pMain->treevwObjects->KindGroup(2)->ChildNode(0), strName);
+    TObjectTree* treevwObjects = Control<TObjectTree>(*pMain, "treevwObjects");
+    treevwObjects->treevwObjectsEdited(treevwObjects->KindGroup(2)->ChildNode(0), strName);
     QVERIFY(pMain->objZelto().lAnyBytesUnwritten());
-    QTimer::singleShot(0, pMain->mnuFileExit, &QAction::trigger);
+    QTimer::singleShot(0, Control<QAction>(*pMain, "mnuFileExit"), &QAction::trigger);
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!pMain->isVisible());  // closed by the way out, not by the user
     QVERIFY(!Wrote(f.rKey, "PosWindowLeft"));
@@ -182,11 +186,12 @@ class TMainWindowTest : public QObject {
     TfrmMain& frmMain = f.Open();
     AddBehindTheWindow(card.pCard, TestObject(zelto::kTypeTool, 0, "SECOND"));
     QVERIFY(!f.Node({"Tools", "SECOND"}));
-    frmMain.actnReloadDrive->trigger();
+    Control<QAction>(frmMain, "actnReloadDrive")->trigger();
     QVERIFY(f.Node({"Tools", "SECOND"}));
     QVERIFY(frmMain.StatusText().isEmpty());
-    QCOMPARE(frmMain.treevwObjects->CurrentNode(), frmMain.treevwObjects->RootNode());
-    QVERIFY(frmMain.grpbxObjectInfo->Text().contains("Tools           :      2"));
+    const TObjectTree* treevwObjects = Control<TObjectTree>(frmMain, "treevwObjects");
+    QCOMPARE(treevwObjects->CurrentNode(), treevwObjects->RootNode());
+    QVERIFY(Control<TObjectDetails>(frmMain, "grpbxObjectInfo")->Text().contains("Tools           :      2"));
   }
 
   void reloadIsLockedWhileChangesAreUnwrittenAndWritesThemBackOtherwise() {
@@ -195,16 +200,16 @@ class TMainWindowTest : public QObject {
     TGuiFixture f(card.pCard);
     TfrmMain& frmMain = f.Open();
     QString strName = "RENAMED";
-    frmMain.treevwObjects->treevwObjectsEdited(f.Node({"Tools", "TOOL"}), strName);
-    f.Node({"Tools", "TOOL"})->setText(0, strName);  // as the in-place editor does
-    frmMain.actnReloadDrive->trigger();              // locked: nothing happens
+    Control<TObjectTree>(frmMain, "treevwObjects")->treevwObjectsEdited(f.Node({"Tools", "TOOL"}), strName);
+    f.Node({"Tools", "TOOL"})->setText(0, strName);           // as the in-place editor does
+    Control<QAction>(frmMain, "actnReloadDrive")->trigger();  // locked: nothing happens
     QVERIFY(f.Node({"Tools", "RENAMED"}));
     QVERIFY(frmMain.objZelto().lAnyBytesUnwritten());
     // Run directly, the reload writes back before it reads the card again.
     frmMain.actnReloadDriveExecute();
     QVERIFY(f.Node({"Tools", "RENAMED"}));
     QVERIFY(!frmMain.objZelto().lAnyBytesUnwritten());
-    QVERIFY(frmMain.actnReloadDrive->isEnabled());
+    QVERIFY(Control<QAction>(frmMain, "actnReloadDrive")->isEnabled());
     QCOMPARE(std::string(reinterpret_cast<const char*>(&card.pCard->aDurable[512 + 16])), std::string("RENAMED"));
   }
 
@@ -221,10 +226,10 @@ class TMainWindowTest : public QObject {
     TfrmMain frmMain(services);
     frmMain.show();
     frmMain.objSettings().strCZeltoDrive = "second";  // what the settings dialog does
-    QCOMPARE(frmMain.treevwObjects->KindGroup(2)->ChildNode(0)->Text(), QString("ON_FIRST"));
-    frmMain.actnReloadDrive->trigger();
-    QCOMPARE(frmMain.treevwObjects->KindGroup(2)->ChildNode(0)->Text(), QString("ON_SECOND"));
-    QCOMPARE(frmMain.treevwObjects->RootNode()->Text(), QString("second (Zelto)"));
+    QCOMPARE(Control<TObjectTree>(frmMain, "treevwObjects")->KindGroup(2)->ChildNode(0)->Text(), QString("ON_FIRST"));
+    Control<QAction>(frmMain, "actnReloadDrive")->trigger();
+    QCOMPARE(Control<TObjectTree>(frmMain, "treevwObjects")->KindGroup(2)->ChildNode(0)->Text(), QString("ON_SECOND"));
+    QCOMPARE(Control<TObjectTree>(frmMain, "treevwObjects")->RootNode()->Text(), QString("second (Zelto)"));
   }
 
   void refreshRebuildsFromMemoryWithoutReadingTheCard() {
@@ -234,7 +239,7 @@ class TMainWindowTest : public QObject {
     TfrmMain& frmMain = f.Open();
     AddBehindTheWindow(card.pCard, TestObject(zelto::kTypeTool, 0, "UNSEEN"));
     const int intReads = card.pCard->intReads;
-    frmMain.actnRefreshTree->trigger();
+    Control<QAction>(frmMain, "actnRefreshTree")->trigger();
     QVERIFY(f.Node({"Tools", "TOOL"}));
     QVERIFY(!f.Node({"Tools", "UNSEEN"}));
     QCOMPARE(card.pCard->intReads, intReads);

@@ -15,8 +15,8 @@ namespace {
 struct TBoxAnswer {
   QMessageBox::StandardButton click;  // NoButton: press Escape
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons;
-  QString strText;
+  QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+  QString strText = {};
   bool lSeen = false;
 
   void Arm() {

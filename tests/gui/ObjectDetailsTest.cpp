@@ -50,11 +50,11 @@ class TObjectDetailsTest : public QObject {
   Q_OBJECT
 
  private:
-  TObjectDetails& Details(TGuiFixture& f) { return *f.Main().grpbxObjectInfo; }
+  TObjectDetails& Details(TGuiFixture& f) { return *Control<TObjectDetails>(f.Main(), "grpbxObjectInfo"); }
   void Select(TGuiFixture& f, const QStringList& aPath) {
     TMyTreeNode* pNode = f.Node(aPath);
     QVERIFY2(pNode, qPrintable(aPath.join('/')));
-    f.Main().treevwObjects->setCurrentItem(pNode, 0, QItemSelectionModel::ClearAndSelect);
+    Control<TObjectTree>(f.Main(), "treevwObjects")->setCurrentItem(pNode, 0, QItemSelectionModel::ClearAndSelect);
   }
 
  private slots:
@@ -254,7 +254,7 @@ class TObjectDetailsTest : public QObject {
     TObjectDetails& d = Details(f);
     Select(f, {"Discs/tapes", "ONE"});
     QVERIFY(d.lClickToLoad());
-    QTest::keyClick(f.Main().treevwObjects, Qt::Key_Return);
+    QTest::keyClick(Control<TObjectTree>(f.Main(), "treevwObjects"), Qt::Key_Return);
     QVERIFY(!d.lClickToLoad());
     QCOMPARE(d.TabCaptions(), QStringList({":0.SINGLE", "[Hexview]"}));
     QVERIFY(d.Text().startsWith("Discname: SINGLE"));
@@ -272,7 +272,8 @@ class TObjectDetailsTest : public QObject {
     QVERIFY(d.Text().isEmpty());
     QVERIFY(d.lblObjectType->text().isEmpty());
     QVERIFY(d.lblObjectFullname->text().isEmpty());
-    f.Main().treevwObjects->setCurrentItem(f.Main().treevwObjects->RootNode());
+    TObjectTree* treevwObjects = Control<TObjectTree>(f.Main(), "treevwObjects");
+    treevwObjects->setCurrentItem(treevwObjects->RootNode());
     QCOMPARE(d.TabCaptions(), QStringList({"Zelto-info"}));
     QVERIFY(d.Text().contains("Discs/tapes     :      1"));
   }
@@ -284,7 +285,8 @@ class TObjectDetailsTest : public QObject {
     f.Open();
     QCOMPARE(Details(f).Text(), QString("Physical size   :     1,048,576 bytes\n"
                                         "Available size  :     1,048,576 bytes"));
-    QCOMPARE(f.Main().treevwObjects->RootNode()->Text(), QString("memcard (no Zelto filingsystem)"));
+    QCOMPARE(Control<TObjectTree>(f.Main(), "treevwObjects")->RootNode()->Text(),
+             QString("memcard (no Zelto filingsystem)"));
   }
 
   void theTextViewUsesAFixedPitchFont() {

@@ -49,15 +49,15 @@ class TObjectMenuTest : public QObject {
   void theMenusHoldTheCommandsUnderTheirNames() {
     TCommandsWindow w(MixedCard());
     QStringList aPopup;
-    for (const QAction* p : w.Main().mnuPopup->actions())
+    for (const QAction* p : Control<QMenu>(w.Main(), "mnuPopup")->actions())
       aPopup.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
     QCOMPARE(aPopup,
              QStringList({"mnuPopupSaveObject", "actnDeleteObjects", "|", "mnuPopupRemoveDeletedObjects",
                           "mnuPopupFormatMMC", "|", "actnSquashDisc", "actnExpandDisc", "|", "actnRefreshTree"}));
     QStringList aTools;
-    for (const QAction* p : w.Main().mnuTools->actions()) aTools.append(p->objectName());
+    for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions()) aTools.append(p->objectName());
     QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRemoveDeletedObjects", "actnFormatMMC"}));
-    QVERIFY(w.Main().mnuTools->menuAction()->isVisible());
+    QVERIFY(Control<QMenu>(w.Main(), "mnuTools")->menuAction()->isVisible());
     // Adding objects and restoring come with the add dialog; no menu offers them yet.
     for (const char* strName : {"actnAddObjects", "actnRestoreZelto"})
       QVERIFY2(w.Action(strName)->associatedObjects().size() == 0, strName);
@@ -146,8 +146,8 @@ class TObjectMenuTest : public QObject {
     TTestCard blank;  // a medium without a Zelto catalogue
     TGuiFixture f(blank.pCard);
     TfrmMain& rMain = f.Open();
-    QCOMPARE(rMain.treevwObjects->NodeCount(), 1);
-    emit rMain.mnuPopup->aboutToShow();
+    QCOMPARE(Control<TObjectTree>(rMain, "treevwObjects")->NodeCount(), 1);
+    emit Control<QMenu>(rMain, "mnuPopup")->aboutToShow();
     const auto Find = [&rMain](const char* strName) { return rMain.findChild<QAction*>(strName); };
     QVERIFY(!Find("actnRemoveDeletedObjects")->isEnabled());
     QVERIFY(!Find("mnuPopupRemoveDeletedObjects")->isEnabled());
@@ -165,7 +165,7 @@ class TObjectMenuTest : public QObject {
     w.OpenMenu();
     QVERIFY(!w.Action("actnDeleteObjects")->isVisible());
     w.SelectPath({"Tools", "TOOL"});
-    QTest::keyRelease(w.Main().treevwObjects, Qt::Key_Delete);
+    QTest::keyRelease(Control<TObjectTree>(w.Main(), "treevwObjects"), Qt::Key_Delete);
     QCOMPARE(w.MessageTexts(), std::vector<std::string>({"The object 'TOOL' will be moved to 'Deleted objects'.\n\n"
                                                          "Do you want to move this object?"}));
     QCOMPARE(w.CatalogueLines(), QStringList({"0 TOOL"}));

@@ -40,7 +40,7 @@ class TObjectTreeTest : public QObject {
   Q_OBJECT
 
  private:
-  static TObjectTree& Tree(TGuiFixture& f) { return *f.Main().treevwObjects; }
+  static TObjectTree& Tree(TGuiFixture& f) { return *Control<TObjectTree>(f.Main(), "treevwObjects"); }
 
   // A card with tools and discs in groups, and the window on it.
   std::unique_ptr<TGuiFixture> Open(const std::vector<TRTestObject>& aObjects, int intMaxBreaks = 1) {
@@ -91,8 +91,8 @@ class TObjectTreeTest : public QObject {
       TGuiFixture f(c.pCard);
       f.rKey.SetText("MMCDrive", c.strDrive);
       f.Open();
-      QCOMPARE(f.Main().treevwObjects->RootNode()->Text(), QString(c.strRoot));
-      QCOMPARE(f.Main().treevwObjects->RootNode()->childCount(), 0);
+      QCOMPARE(Tree(f).RootNode()->Text(), QString(c.strRoot));
+      QCOMPARE(Tree(f).RootNode()->childCount(), 0);
       QVERIFY(f.rMessages.aShown.empty());
     }
   }
@@ -186,8 +186,8 @@ class TObjectTreeTest : public QObject {
     TfrmMain frmMain(services);
     frmMain.show();
     QVERIFY(!frmMain.Context().lIconsLoaded);
-    QVERIFY(frmMain.treevwObjects->RootNode()->icon(0).isNull());
-    QVERIFY(frmMain.treevwObjects->KindGroup(2)->ChildNode(0)->icon(0).isNull());
+    QVERIFY(Control<TObjectTree>(frmMain, "treevwObjects")->RootNode()->icon(0).isNull());
+    QVERIFY(Control<TObjectTree>(frmMain, "treevwObjects")->KindGroup(2)->ChildNode(0)->icon(0).isNull());
     QVERIFY(f.rMessages.aShown.empty());
   }
 
@@ -222,7 +222,7 @@ class TObjectTreeTest : public QObject {
     QCOMPARE(tree.CurrentNode(), pElite);
     QCOMPARE(tree.SelectedNodes(), std::vector<TMyTreeNode*>({pElite}));
     QVERIFY(pElite->parent()->isExpanded() && tree.RootNode()->isExpanded());
-    QCOMPARE(f->Main().grpbxObjectInfo->lblObjectFullname->text(), QString("GAMES.ELITE"));
+    QCOMPARE(Control<TObjectDetails>(f->Main(), "grpbxObjectInfo")->lblObjectFullname->text(), QString("GAMES.ELITE"));
 
     TRZelto_CatalogueEntry rStranger{};
     QVERIFY(!tree.SelectTreeNode(&rStranger));
@@ -284,10 +284,10 @@ class TObjectTreeTest : public QObject {
     TTestCard blank;
     TGuiFixture g(blank.pCard);
     g.Open();
-    QSignalSpy insert2(g.Main().treevwObjects, &TObjectTree::AddObjectsKey);
-    QSignalSpy remove2(g.Main().treevwObjects, &TObjectTree::DeleteObjectsKey);
-    QTest::keyClick(g.Main().treevwObjects, Qt::Key_Insert);
-    QTest::keyClick(g.Main().treevwObjects, Qt::Key_Delete);
+    QSignalSpy insert2(Control<TObjectTree>(g.Main(), "treevwObjects"), &TObjectTree::AddObjectsKey);
+    QSignalSpy remove2(Control<TObjectTree>(g.Main(), "treevwObjects"), &TObjectTree::DeleteObjectsKey);
+    QTest::keyClick(Control<TObjectTree>(g.Main(), "treevwObjects"), Qt::Key_Insert);
+    QTest::keyClick(Control<TObjectTree>(g.Main(), "treevwObjects"), Qt::Key_Delete);
     QCOMPARE(insert2.count() + remove2.count(), 0);
   }
 
@@ -338,9 +338,9 @@ class TObjectTreeTest : public QObject {
     QCOMPARE(pElite->Text(), QString("Super!"));
     QVERIFY(!tree.lEditingNode());
     // The labels and the cache indicator follow at once.
-    QCOMPARE(f->Main().grpbxObjectInfo->lblObjectFullname->text(), QString("GAMES.Super!"));
+    QCOMPARE(Control<TObjectDetails>(f->Main(), "grpbxObjectInfo")->lblObjectFullname->text(), QString("GAMES.Super!"));
     QVERIFY(f->Main().objZelto().lAnyBytesUnwritten());
-    QVERIFY(!f->Main().actnReloadDrive->isEnabled());
+    QVERIFY(!Control<QAction>(f->Main(), "actnReloadDrive")->isEnabled());
   }
 
   void aNameLongerThanTheFieldIsRefusedWithTheRoomLeft() {
@@ -379,7 +379,7 @@ class TObjectTreeTest : public QObject {
     QCOMPARE(pElite->Text(), QString("ELITE"));
     QCOMPARE(zelto::EntryName(*pElite->Data()), std::string("GAMES.ELITE"));
     QVERIFY(!f->Main().objZelto().lAnyBytesUnwritten());
-    QVERIFY(f->Main().actnReloadDrive->isEnabled());
+    QVERIFY(Control<QAction>(f->Main(), "actnReloadDrive")->isEnabled());
     QVERIFY(f->rMessages.aShown.empty());
   }
 
@@ -410,7 +410,7 @@ class TObjectTreeTest : public QObject {
     TMyTreeNode* pKeep = f.Node({"Discs/tapes", "KEEP", "ME"});
     tree.SelectTreeNode(pKeep->Data());  // expands KEEP
     tree.setCurrentItem(tree.KindGroup(TObjectTree::kTools), 0, QItemSelectionModel::ClearAndSelect);
-    f.Main().actnDeleteObjects->trigger();
+    Control<QAction>(f.Main(), "actnDeleteObjects")->trigger();
     QCOMPARE(tree.KindGroup(TObjectTree::kTools)->childCount(), 0);
     QCOMPARE(tree.KindGroup(TObjectTree::kDeletedObjects)->childCount(), 2000);
     QCOMPARE(tree.KindGroup(TObjectTree::kDeletedObjects)->ChildNode(0)->Text(), QString("T0.X0"));
@@ -491,7 +491,7 @@ class TObjectTreeTest : public QObject {
     QCOMPARE(aLines.mid(aLines.indexOf("Discs/tapes") + 1), aDiscLines);
     // The catalogue waits for the next flush, and the bar says so.
     QVERIFY(f->Main().objZelto().lAnyBytesUnwritten());
-    QVERIFY(!f->Main().actnReloadDrive->isEnabled());
+    QVERIFY(!Control<QAction>(f->Main(), "actnReloadDrive")->isEnabled());
   }
 
   void dropMovesEverySelectedImageThatMayGoThere() {

@@ -43,7 +43,7 @@ class TTopBarTest : public QObject {
   Q_OBJECT
 
  private:
-  static TUsageBarPanel& Bar(TGuiFixture& f) { return *f.Main().grpbxMMCInfo; }
+  static TUsageBarPanel& Bar(TGuiFixture& f) { return *Control<TUsageBarPanel>(f.Main(), "grpbxMMCInfo"); }
   static TfrmMain& Open(TGuiFixture& f) {
     TfrmMain& frmMain = f.Open();
     Bar(f).pnlMMCBlockUsage->setFixedWidth(kBarPanelWidth);
@@ -52,7 +52,7 @@ class TTopBarTest : public QObject {
   }
   static void Rename(TGuiFixture& f, const QStringList& aPath, const QString& strText) {
     QString str = strText;
-    f.Main().treevwObjects->treevwObjectsEdited(f.Node(aPath), str);
+    Control<TObjectTree>(f.Main(), "treevwObjects")->treevwObjectsEdited(f.Node(aPath), str);
   }
 
  private slots:
@@ -144,10 +144,10 @@ class TTopBarTest : public QObject {
     QCOMPARE(bar.pnlCacheStatus->palette().color(QPalette::Window).rgb(), green.rgb());
     QCOMPARE(bar.pnlCacheStatus->toolTip(), QString("Zelto-card can safely be removed"));
     QCOMPARE(bar.pnlCacheStatus->text(), QString("CACHE"));
-    QVERIFY(frmMain.actnReloadDrive->isEnabled());
+    QVERIFY(Control<QAction>(frmMain, "actnReloadDrive")->isEnabled());
 
     // Selecting the tool shows its hex view, which moves the cache window onto it.
-    f.Main().treevwObjects->SelectTreeNode(f.Node({"Tools", "TOOL"})->Data());
+    Control<TObjectTree>(f.Main(), "treevwObjects")->SelectTreeNode(f.Node({"Tools", "TOOL"})->Data());
     QTest::mouseClick(bar.imgMMCBlockUsage, Qt::LeftButton);
     // The window starts at the tool's data, one header block into the view.
     const QImage clean = bar.BarImage();
@@ -156,7 +156,7 @@ class TTopBarTest : public QObject {
     Rename(f, {"Tools", "TOOL"}, "RENAMED");  // only the catalogue changes
     QCOMPARE(bar.pnlCacheStatus->palette().color(QPalette::Window).rgb(), red.rgb());
     QCOMPARE(bar.pnlCacheStatus->toolTip(), QString("Don't remove the Zelto-card - Click to empty cache"));
-    QVERIFY(!frmMain.actnReloadDrive->isEnabled());
+    QVERIFY(!Control<QAction>(frmMain, "actnReloadDrive")->isEnabled());
     QCOMPARE(ColumnsOf(bar.BarImage(), 11, red), ColumnsOf(clean, 11, green));
 
     const std::vector<std::uint8_t> aBefore = f.pCard->Bytes(512, 64);
@@ -165,7 +165,7 @@ class TTopBarTest : public QObject {
     QCOMPARE(f.rProgress.aValues.back(), 100.0f);
     QCOMPARE(f.rProgress.aExtra.back(), std::string());
     QCOMPARE(bar.pnlCacheStatus->palette().color(QPalette::Window).rgb(), green.rgb());
-    QVERIFY(frmMain.actnReloadDrive->isEnabled());
+    QVERIFY(Control<QAction>(frmMain, "actnReloadDrive")->isEnabled());
     // The flush wrote the catalogue through the window, which now lies over it.
     QVERIFY(ColumnsOf(bar.BarImage(), 11, red).isEmpty());
     // The new name is on the card, durably.
@@ -199,7 +199,7 @@ class TTopBarTest : public QObject {
     QVERIFY(!f.rMessages.aShown.empty());
     QCOMPARE(f.rMessages.Texts().front(), std::string("Error - Could not open device 'memcard'\nNo such device"));
     QCOMPARE(Bar(f).pnlCacheStatus->palette().color(QPalette::Window).rgb(), qRgb(255, 0, 0));
-    QVERIFY(!frmMain.actnReloadDrive->isEnabled());
+    QVERIFY(!Control<QAction>(frmMain, "actnReloadDrive")->isEnabled());
     QCOMPARE(f.rProgress.intFinishes, 2);  // the tree's and the flush's dialog both closed
 
     // With the reader back, the same click writes everything.
@@ -230,10 +230,10 @@ class TTopBarTest : public QObject {
     for (const auto& c : cases) {
       TGuiFixture f(c.pCard);
       TfrmMain& frmMain = Open(f);
-      QCOMPARE(frmMain.actnFormatMMC->isEnabled(), c.lDevice);
-      QCOMPARE(frmMain.actnRestoreZelto->isEnabled(), c.lDevice);
-      QCOMPARE(frmMain.actnBackupZelto->isEnabled(), c.lBackup);
-      QCOMPARE(frmMain.actnRemoveDeletedObjects->isEnabled(), c.lRemoveDeleted);
+      QCOMPARE(Control<QAction>(frmMain, "actnFormatMMC")->isEnabled(), c.lDevice);
+      QCOMPARE(Control<QAction>(frmMain, "actnRestoreZelto")->isEnabled(), c.lDevice);
+      QCOMPARE(Control<QAction>(frmMain, "actnBackupZelto")->isEnabled(), c.lBackup);
+      QCOMPARE(Control<QAction>(frmMain, "actnRemoveDeletedObjects")->isEnabled(), c.lRemoveDeleted);
     }
   }
 };

@@ -4,7 +4,6 @@
 
 #include "gui/commands/ObjectCommands.h"
 #include "gui/shell/CoreText.h"
-#include "gui/shell/Main.h"
 #include "gui/view/ObjectTree.h"
 
 namespace {
@@ -22,8 +21,9 @@ std::string DeleteQuestion(const TMyTreeNode& rNode, std::size_t intSelected, bo
 }  // namespace
 
 void TObjectCommands::actnDeleteObjectsExecute() {
-  TObjectTree& rTree = *FrMain.treevwObjects;
-  if (!FrMain.objZelto().lValidZelto()) return;
+  TObjectTree& rTree = FrHost.ObjectTree();
+  TExplorerContext& rContext = FrHost.Context();
+  if (!rContext.Zelto().lValidZelto()) return;
   const std::vector<TMyTreeNode*> aSelected = rTree.SelectedNodes();
   // With one node selected the question names that node (the focused node may lie
   // elsewhere after a Ctrl+click took it out of the selection).
@@ -32,16 +32,16 @@ void TObjectCommands::actnDeleteObjectsExecute() {
   // The root, the "Deleted objects" group or a deleted object alone: nothing to do.
   if (aSelected.size() == 1 && pAsked->ZeltoObjectType() == zelto::kTypeDeleted) return;
   // One refusal before the question, not one per object.
-  if (!FrMain.objZelto().CheckWritable()) return;
-  const bool lMove = FrMain.objSettings().lUseDeletedObjects();
-  TUserMessages& rMessages = FrMain.Context().Messages();
+  if (!rContext.Zelto().CheckWritable()) return;
+  const bool lMove = rContext.objSettings.lUseDeletedObjects();
+  TUserMessages& rMessages = rContext.Messages();
   const std::string strQuestion = DeleteQuestion(*pAsked, aSelected.size(), lMove);
   // Deleting for good cannot be undone: Enter answers No.
   const TMsgAnswer answer = lMove ? rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNo, strQuestion)
                                   : rMessages.AskCarefully(strQuestion);
   if (answer != TMsgAnswer::Yes) return;
 
-  TZelto& rZelto = FrMain.objZelto();
+  TZelto& rZelto = FrHost.Context().Zelto();
   // Moving rewrites each object's header block: the volume stays open for all of them.
   rZelto.StartBulktransfer();
   {
@@ -54,7 +54,7 @@ void TObjectCommands::actnDeleteObjectsExecute() {
     rTree.TidyTreeNodes();
   }
   rZelto.StopBulktransfer();
-  ShowCurrentState();
+  FrHost.ShowCurrentNode();
 }
 
 void TObjectCommands::DeleteNodeObjects(TMyTreeNode* pNode) {
@@ -64,18 +64,19 @@ void TObjectCommands::DeleteNodeObjects(TMyTreeNode* pNode) {
     for (int i = 0; i < intChildren; ++i) DeleteNodeObjects(pNode->ChildNode(i));
     return;
   }
-  TZelto& rZelto = FrMain.objZelto();
+  TZelto& rZelto = FrHost.Context().Zelto();
   const auto& aCatalogue = rZelto.aCatalogue();
   const bool lInCatalogue = FaLiveEntries.empty()
                                 ? std::find(aCatalogue.begin(), aCatalogue.end(), pEntry) != aCatalogue.end()
                                 : FaLiveEntries.count(pEntry) > 0;
   if (lInCatalogue) {
-    if (FrMain.objSettings().lUseDeletedObjects()) {
+    if (FrHost.Context().objSettings.lUseDeletedObjects()) {
       TRZelto_CatalogueEntry rDeleted = *pEntry;
       rDeleted.intObjectMaintype = zelto::kTypeDeleted;
       // A failed header rewrite has been reported and changed nothing: the node stays.
       if (!rZelto.UpdateCatEntry(pEntry, &rDeleted)) return;
-      FrMain.treevwObjects->AddObjectToTree(FrMain.treevwObjects->KindGroup(TObjectTree::kDeletedObjects), pEntry);
+      TObjectTree& rTree = FrHost.ObjectTree();
+      rTree.AddObjectToTree(rTree.KindGroup(TObjectTree::kDeletedObjects), pEntry);
     } else if (!rZelto.DeleteCatEntry(pEntry)) {
       return;
     } else {
@@ -88,8 +89,8 @@ void TObjectCommands::DeleteNodeObjects(TMyTreeNode* pNode) {
 }
 
 void TObjectCommands::actnRemoveDeletedObjectsExecute() {
-  TObjectTree& rTree = *FrMain.treevwObjects;
-  TZelto& rZelto = FrMain.objZelto();
+  TObjectTree& rTree = FrHost.ObjectTree();
+  TZelto& rZelto = FrHost.Context().Zelto();
   if (!rZelto.CheckWritable()) return;
   // The nodes go first, so that none points at a freed entry.
   if (TMyTreeNode* pDeletedGroup = rTree.KindGroup(TObjectTree::kDeletedObjects)) {
@@ -102,5 +103,5 @@ void TObjectCommands::actnRemoveDeletedObjectsExecute() {
     ++i;
   }
   rTree.TidyTreeNodes();
-  ShowCurrentState();
+  FrHost.ShowCurrentNode();
 }

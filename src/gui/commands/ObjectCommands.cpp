@@ -11,7 +11,6 @@
 #include "core/commands/BackupIndex.h"
 #include "gui/commands/ObjectMenu.h"
 #include "gui/commands/SaveObjects.h"
-#include "gui/shell/Main.h"
 #include "gui/view/ObjectTree.h"
 
 namespace {
@@ -44,8 +43,10 @@ void Apply(const TRMenuCommandState& rState, QAction* pAction) {
 
 }  // namespace
 
-TObjectCommands::TObjectCommands(TfrmMain& rMain)
-    : QObject(&rMain), FrMain(rMain), FpQtDialogs(std::make_unique<TQtFileDialogs>(&rMain)) {
+TObjectCommands::TObjectCommands(TObjectCommandHost& rHost)
+    : QObject(&rHost.DialogParent()),
+      FrHost(rHost),
+      FpQtDialogs(std::make_unique<TQtFileDialogs>(&rHost.DialogParent())) {
   CreateActions();
   AddToMenus();
 }
@@ -55,47 +56,45 @@ TObjectCommands::~TObjectCommands() = default;
 void TObjectCommands::SetFileDialogs(TFileDialogs* pDialogs) { FpDialogs = pDialogs; }
 
 void TObjectCommands::CreateActions() {
-  actnSquashDisc = NewAction(&FrMain, "actnSquashDisc", "Squash Disc");
-  actnExpandDisc = NewAction(&FrMain, "actnExpandDisc", "Expand disc");
-  mnuPopupSaveObject = NewAction(&FrMain, "mnuPopupSaveObject", "&Save object...");
-  mnuPopupRemoveDeletedObjects = MirrorAction(&FrMain, FrMain.actnRemoveDeletedObjects, "mnuPopupRemoveDeletedObjects");
-  mnuPopupFormatMMC = MirrorAction(&FrMain, FrMain.actnFormatMMC, "mnuPopupFormatMMC");
+  QWidget* pOwner = &FrHost.DialogParent();
+  actnSquashDisc = NewAction(pOwner, "actnSquashDisc", "Squash Disc");
+  actnExpandDisc = NewAction(pOwner, "actnExpandDisc", "Expand disc");
+  mnuPopupSaveObject = NewAction(pOwner, "mnuPopupSaveObject", "&Save object...");
+  mnuPopupRemoveDeletedObjects =
+      MirrorAction(pOwner, &FrHost.CardAction(TCardAction::RemoveDeletedObjects), "mnuPopupRemoveDeletedObjects");
+  mnuPopupFormatMMC = MirrorAction(pOwner, &FrHost.CardAction(TCardAction::FormatMMC), "mnuPopupFormatMMC");
 
   const auto Run = [this](QAction* pAction, void (TObjectCommands::*fnHandler)()) {
-    connect(pAction, &QAction::triggered, this,
-            [this, fnHandler] { FrMain.RunCommand([this, fnHandler] { (this->*fnHandler)(); }); });
+    FrHost.RunOnTrigger(pAction, [this, fnHandler] { (this->*fnHandler)(); });
   };
   Run(mnuPopupSaveObject, &TObjectCommands::mnuPopupSaveObjectClick);
-  Run(FrMain.actnDeleteObjects, &TObjectCommands::actnDeleteObjectsExecute);
-  Run(FrMain.actnRemoveDeletedObjects, &TObjectCommands::actnRemoveDeletedObjectsExecute);
-  Run(FrMain.actnFormatMMC, &TObjectCommands::actnFormatMMCExecute);
+  Run(&FrHost.CardAction(TCardAction::DeleteObjects), &TObjectCommands::actnDeleteObjectsExecute);
+  Run(&FrHost.CardAction(TCardAction::RemoveDeletedObjects), &TObjectCommands::actnRemoveDeletedObjectsExecute);
+  Run(&FrHost.CardAction(TCardAction::FormatMMC), &TObjectCommands::actnFormatMMCExecute);
   Run(actnSquashDisc, &TObjectCommands::actnSquashDiscExecute);
   Run(actnExpandDisc, &TObjectCommands::actnExpandDiscExecute);
-  Run(FrMain.actnBackupZelto, &TObjectCommands::actnBackupZeltoExecute);
-  connect(FrMain.mnuPopup, &QMenu::aboutToShow, this, [this] { FrMain.Guarded([this] { mnuPopupPopup(); }); });
+  Run(&FrHost.CardAction(TCardAction::BackupZelto), &TObjectCommands::actnBackupZeltoExecute);
+  FrHost.OnObjectMenuShow([this] { mnuPopupPopup(); });
 }
 
 void TObjectCommands::AddToMenus() {
-  // Ahead of what the object menu holds already (Refresh Tree).
-  QMenu* pPopup = FrMain.mnuPopup;
-  QAction* pBefore = pPopup->actions().isEmpty() ? nullptr : pPopup->actions().constFirst();
-  pPopup->insertAction(pBefore, mnuPopupSaveObject);
-  pPopup->insertAction(pBefore, FrMain.actnDeleteObjects);
-  pPopup->insertSeparator(pBefore);
-  pPopup->insertAction(pBefore, mnuPopupRemoveDeletedObjects);
-  pPopup->insertAction(pBefore, mnuPopupFormatMMC);
-  pPopup->insertSeparator(pBefore);
-  pPopup->insertAction(pBefore, actnSquashDisc);
-  pPopup->insertAction(pBefore, actnExpandDisc);
-  pPopup->insertSeparator(pBefore);
+  FrHost.AddToObjectMenu(mnuPopupSaveObject);
+  FrHost.AddToObjectMenu(&FrHost.CardAction(TCardAction::DeleteObjects));
+  FrHost.AddToObjectMenu(nullptr);
+  FrHost.AddToObjectMenu(mnuPopupRemoveDeletedObjects);
+  FrHost.AddToObjectMenu(mnuPopupFormatMMC);
+  FrHost.AddToObjectMenu(nullptr);
+  FrHost.AddToObjectMenu(actnSquashDisc);
+  FrHost.AddToObjectMenu(actnExpandDisc);
+  FrHost.AddToObjectMenu(nullptr);
 
-  FrMain.mnuTools->addAction(FrMain.actnBackupZelto);
-  FrMain.mnuTools->addAction(FrMain.actnRemoveDeletedObjects);
-  FrMain.mnuTools->addAction(FrMain.actnFormatMMC);
+  FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::BackupZelto));
+  FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::RemoveDeletedObjects));
+  FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::FormatMMC));
 }
 
 void TObjectCommands::mnuPopupPopup() {
-  const TObjectTree& rTree = *FrMain.treevwObjects;
+  const TObjectTree& rTree = FrHost.ObjectTree();
   const TMyTreeNode* pCurrent = rTree.CurrentNode();
   const TMyTreeNode* pDeletedGroup = rTree.KindGroup(TObjectTree::kDeletedObjects);
   TRObjectMenuInput rInput;
@@ -105,38 +104,27 @@ void TObjectCommands::mnuPopupPopup() {
   rInput.intSelectionCount = static_cast<int>(rTree.SelectedNodes().size());
   rInput.lAtLeastTwoNodes = rTree.HasAtLeastTwoNodes();
   rInput.lDeletedGroupHasChildren = pDeletedGroup && pDeletedGroup->childCount() > 0;
-  rInput.lEmulatorPathSet = !FrMain.objSettings().strEmulatorPath().empty();
+  rInput.lEmulatorPathSet = !FrHost.Context().objSettings.strEmulatorPath().empty();
   ApplyMenuState(ObjectMenuState(rInput));
 }
 
 void TObjectCommands::ApplyMenuState(const TRObjectMenuState& rState) {
   // Add Object(s) and Open in Emulator join the menu with their own commands.
   Apply(rState.rSaveObject, mnuPopupSaveObject);
-  Apply(rState.rDeleteObjects, FrMain.actnDeleteObjects);
+  Apply(rState.rDeleteObjects, &FrHost.CardAction(TCardAction::DeleteObjects));
   Apply(rState.rRemoveDeletedItem, mnuPopupRemoveDeletedObjects);
-  Apply(rState.rRemoveDeletedAction, FrMain.actnRemoveDeletedObjects);
+  Apply(rState.rRemoveDeletedAction, &FrHost.CardAction(TCardAction::RemoveDeletedObjects));
   Apply(rState.rFormatItem, mnuPopupFormatMMC);
   Apply(rState.rSquashDisc, actnSquashDisc);
   Apply(rState.rExpandDisc, actnExpandDisc);
 }
 
-void TObjectCommands::ShowCurrentState() {
-  if (TMyTreeNode* pCurrent = FrMain.treevwObjects->CurrentNode()) {
-    FrMain.treevwObjectsChange(pCurrent);
-    return;
-  }
-  // The focused node went with the objects: the pane no longer shows any of them.
-  FrMain.UpdateObjectInfo(nullptr);
-  FrMain.UpdateObjectDetails(nullptr, FrMain.objSettings().lAutoviewObjectDetails());
-  FrMain.UpdateTopbarInfo();
-}
-
 // --- save ---------------------------------------------------------------------------
 
 void TObjectCommands::mnuPopupSaveObjectClick() {
-  const TObjectTree& rTree = *FrMain.treevwObjects;
-  TZelto& rZelto = FrMain.objZelto();
-  TUserMessages& rMessages = FrMain.Context().Messages();
+  const TObjectTree& rTree = FrHost.ObjectTree();
+  TZelto& rZelto = FrHost.Context().Zelto();
+  TUserMessages& rMessages = FrHost.Context().Messages();
   bool lStop = false;
   for (std::size_t i = 1; !lStop; ++i) {
     const std::vector<TMyTreeNode*> aSelected = rTree.SelectedNodes();
@@ -157,21 +145,22 @@ void TObjectCommands::mnuPopupSaveObjectClick() {
     SaveObjectToFile(rZelto, *pEntry, strPath, rMessages);
   }
   // Reading moves the cache window, which the zoomed bar shows.
-  FrMain.UpdateTopbarInfo();
+  FrHost.ShowCardState();
 }
 
 // --- format ---------------------------------------------------------------------------
 
 void TObjectCommands::actnFormatMMCExecute() {
-  TUserMessages& rMessages = FrMain.Context().Messages();
-  if (!FrMain.objZelto().CheckWritable()) return;
+  TUserMessages& rMessages = FrHost.Context().Messages();
+  TZelto& rZelto = FrHost.Context().Zelto();
+  if (!rZelto.CheckWritable()) return;
   if (rMessages.AskCarefully("You are about to format the MMC-card.\nThis will destroy ALL contents on the card.\n\n"
                              "Do you really want to format the MMC-card?") != TMsgAnswer::Yes)
     return;
-  const bool lFormatted = FrMain.objZelto().FormatMMC();
+  const bool lFormatted = rZelto.FormatMMC();
   // The format replaced every entry: the tree is built anew whatever the outcome.
-  FrMain.PopulateTreeInfo();
-  FrMain.UpdateTopbarInfo();
+  FrHost.RebuildTree();
+  FrHost.ShowCardState();
   // A failed format has been reported by the store; it is never announced as done.
   if (lFormatted) rMessages.Information("The MMC-card is formatted and an empty catalogue has been written.");
 }
@@ -183,16 +172,16 @@ void TObjectCommands::actnSquashDiscExecute() { ConvertSelectedDiscs(TDiscConver
 void TObjectCommands::actnExpandDiscExecute() { ConvertSelectedDiscs(TDiscConversion::Expand); }
 
 void TObjectCommands::ConvertSelectedDiscs(TDiscConversion conversion) {
-  TObjectTree& rTree = *FrMain.treevwObjects;
+  TObjectTree& rTree = FrHost.ObjectTree();
   const std::vector<TMyTreeNode*> aSelected = rTree.SelectedNodes();
   // One refusal for the whole selection on a card that must not be written.
-  if (aSelected.empty() || !FrMain.objZelto().CheckWritable()) return;
+  TExplorerContext& rContext = FrHost.Context();
+  if (aSelected.empty() || !rContext.Zelto().CheckWritable()) return;
   std::vector<PRZelto_CatalogueEntry> aEntries;
   for (const TMyTreeNode* pNode : aSelected) aEntries.push_back(pNode->Data());
 
-  TExplorerContext& rContext = FrMain.Context();
   const TRDiscConversionRun rRun =
-      ConvertDiscObjects(FrMain.objZelto(), aEntries, conversion, rContext.Progress(), rContext.Messages());
+      ConvertDiscObjects(rContext.Zelto(), aEntries, conversion, rContext.Progress(), rContext.Messages());
 
   // The entries changed in place; their nodes show the icon of the new form. The
   // nodes are looked up again: the progress dialog let the window run meanwhile.
@@ -207,9 +196,8 @@ void TObjectCommands::ConvertSelectedDiscs(TDiscConversion conversion) {
     }
   const std::vector<TMyTreeNode*> aNow = rTree.SelectedNodes();
   const PRZelto_CatalogueEntry pFirst = aNow.empty() ? nullptr : aNow.front()->Data();
-  FrMain.UpdateObjectInfo(pFirst);
-  FrMain.UpdateObjectDetails(pFirst, FrMain.objSettings().lAutoviewObjectDetails());
-  FrMain.UpdateTopbarInfo();
+  FrHost.ShowObject(pFirst);
+  FrHost.ShowCardState();
 }
 
 // --- backup -----------------------------------------------------------------------------
@@ -226,11 +214,11 @@ void TObjectCommands::actnBackupZeltoExecute() {
   const QString strPath = FileDialogs().SaveFileName(rSetup);
   if (strPath.isEmpty()) return;
 
-  TExplorerContext& rContext = FrMain.Context();
+  TExplorerContext& rContext = FrHost.Context();
   // The store reports how it went: done, cancelled (never as done) or incomplete. The
   // dialog has asked before an existing index file is replaced; its images go with it.
-  BackupZelto(FrMain.objZelto(), QDir::toNativeSeparators(strPath).toStdString(),
+  BackupZelto(rContext.Zelto(), QDir::toNativeSeparators(strPath).toStdString(),
               QLocale().toString(now, QLocale::ShortFormat).toStdString(), QFileInfo::exists(strPath),
               rContext.Progress(), rContext.Messages());
-  FrMain.UpdateTopbarInfo();
+  FrHost.ShowCardState();
 }

@@ -2,8 +2,8 @@
 // The commands of the object menu and the Tools menu: saving objects to PC files,
 // deleting them (into "Deleted objects" or for good), removing deleted objects,
 // formatting the card, squashing and expanding DFS images, and the backup. It adds
-// its actions to the main window's menus and shows every change at once in the tree,
-// the usage bar, the cache indicator and the details pane.
+// its actions to the host's menus and shows every change at once in the tree, the
+// usage bar, the cache indicator and the details pane, through the host alone.
 
 #include <QDateTime>
 #include <QObject>
@@ -13,9 +13,9 @@
 
 #include "core/commands/SquashExpand.h"
 #include "gui/commands/FileDialogs.h"
+#include "gui/commands/ObjectCommandHost.h"
 
 class QAction;
-class TfrmMain;
 class TMyTreeNode;
 struct TRObjectMenuState;
 
@@ -23,7 +23,7 @@ class TObjectCommands final : public QObject {
   Q_OBJECT
 
  public:
-  explicit TObjectCommands(TfrmMain& rMain);
+  explicit TObjectCommands(TObjectCommandHost& rHost);
   ~TObjectCommands() override;
 
   // Replaces the file dialogs (tests answer them without a window); none restores
@@ -53,11 +53,9 @@ class TObjectCommands final : public QObject {
   void AddToMenus();
   void ApplyMenuState(const TRObjectMenuState& rState);
   void ConvertSelectedDiscs(TDiscConversion conversion);
-  // The details pane and the usage bar for the node now focused.
-  void ShowCurrentState();
   TFileDialogs& FileDialogs() { return FpDialogs ? *FpDialogs : *FpQtDialogs; }
 
-  TfrmMain& FrMain;
+  TObjectCommandHost& FrHost;
   std::unique_ptr<TQtFileDialogs> FpQtDialogs;
   TFileDialogs* FpDialogs = nullptr;
   std::function<QDateTime()> FfnNow;

@@ -314,6 +314,53 @@ void TfrmMain::UpdateObjectDetails(const TRZelto_CatalogueEntry* pCatEntry, bool
   grpbxObjectInfo->UpdateObjectDetails(pCatEntry, lLoadNow);
 }
 
+void TfrmMain::ShowObject(const TRZelto_CatalogueEntry* pEntry) {
+  UpdateObjectInfo(pEntry);
+  UpdateObjectDetails(pEntry, objSettings().lAutoviewObjectDetails());
+}
+
+void TfrmMain::ShowCurrentNode() {
+  if (TMyTreeNode* pCurrent = treevwObjects->CurrentNode()) {
+    treevwObjectsChange(pCurrent);
+    return;
+  }
+  // The focused node went with the objects: the pane no longer shows any of them.
+  ShowObject(nullptr);
+  UpdateTopbarInfo();
+}
+
+QAction& TfrmMain::CardAction(TCardAction action) {
+  switch (action) {
+    case TCardAction::AddObjects:
+      return *actnAddObjects;
+    case TCardAction::DeleteObjects:
+      return *actnDeleteObjects;
+    case TCardAction::RemoveDeletedObjects:
+      return *actnRemoveDeletedObjects;
+    case TCardAction::FormatMMC:
+      return *actnFormatMMC;
+    case TCardAction::BackupZelto:
+      return *actnBackupZelto;
+    case TCardAction::RestoreZelto:
+      return *actnRestoreZelto;
+  }
+  return *actnAddObjects;
+}
+
+void TfrmMain::AddToObjectMenu(QAction* pAction) {
+  // The commands' items stand ahead of the window's own (Refresh Tree).
+  if (pAction)
+    mnuPopup->insertAction(actnRefreshTree, pAction);
+  else
+    mnuPopup->insertSeparator(actnRefreshTree);
+}
+
+void TfrmMain::AddToToolsMenu(QAction* pAction) { mnuTools->addAction(pAction); }
+
+void TfrmMain::OnObjectMenuShow(std::function<void()> fnHandler) {
+  connect(mnuPopup, &QMenu::aboutToShow, this, [this, fnHandler = std::move(fnHandler)] { Guarded(fnHandler); });
+}
+
 void TfrmMain::treevwObjectsChange(TMyTreeNode* pNode) {
   if (!pNode || !FrContext.HasStore()) return;
   const PRZelto_CatalogueEntry pEntry = pNode->Data();

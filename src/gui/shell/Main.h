@@ -4,9 +4,10 @@
 // reloads it on request and writes back what is unwritten when it goes. The tree,
 // the usage bar and the details pane live inside it.
 //
-// Commands on objects and on the whole card hook in through the public actions
-// and menus (actnDeleteObjects, mnuPopup, mnuTools, ...) and the operations below
-// (PopulateTreeInfo, UpdateTopbarInfo, UpdateObjectInfo, UpdateObjectDetails).
+// Commands on objects and on the whole card reach the window only as their
+// TObjectCommandHost: the services, the tree's nodes, the menus and the refresh.
+// The widgets and actions stay private; tests find them by their object names
+// (treevwObjects, grpbxObjectInfo, mnuPopup, actnDeleteObjects, ...).
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 #include "core/card/BlockDevice.h"
 #include "core/settings/SettingsKey.h"
+#include "gui/commands/ObjectCommandHost.h"
 #include "gui/shell/ExplorerContext.h"
 
 class QAction;
@@ -42,7 +44,7 @@ struct TRMainWindowServices {
   std::function<void()> fnExit;
 };
 
-class TfrmMain final : public QMainWindow {
+class TfrmMain final : public QMainWindow, private TObjectCommandHost {
   Q_OBJECT
 
  public:
@@ -54,7 +56,7 @@ class TfrmMain final : public QMainWindow {
   void SetProgress(TProgress* pProgress) { FrContext.SetProgress(pProgress); }
   void SetSplash(TfrmSplash* pSplash);
 
-  TExplorerContext& Context() { return FrContext; }
+  TExplorerContext& Context() override { return FrContext; }
   TZeltoExplorerSettings& objSettings() { return FrContext.objSettings; }
   TZelto& objZelto() { return FrContext.Zelto(); }
   TSettingsKey& SettingsKey() { return *FrServices.pSettingsKey; }
@@ -84,10 +86,46 @@ class TfrmMain final : public QMainWindow {
   // Runs a command handler; an error that escapes it is shown in an error box and
   // the program runs on.
   void Guarded(const std::function<void()>& fnHandler);
-  // Runs a command the user chose, unless an operation runs: then nothing starts.
-  void RunCommand(const std::function<void()>& fnHandler);
   // The cache indicator and "Reload MMC" from the store's unwritten state.
   void ShowCacheState();
+
+ signals:
+  // The first card load is done; the splash window may close.
+  void MainWindowReady();
+  // The setting asks for the update check at start-up; a handler shows it modally.
+  void CheckForUpdatesAtStart();
+
+ protected:
+  void closeEvent(QCloseEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+ private:
+  void CreateActionsAndMenus();
+  void CreateLayout();
+  void RestorePlacement();
+  void SetStatusText(const QString& strText);
+  void InitializeStore();
+
+  // TObjectCommandHost
+  QWidget& DialogParent() override { return *this; }
+  TObjectTree& ObjectTree() override { return *treevwObjects; }
+  void RebuildTree() override { PopulateTreeInfo(); }
+  void ShowCardState() override { UpdateTopbarInfo(); }
+  void ShowObject(const TRZelto_CatalogueEntry* pEntry) override;
+  void ShowCurrentNode() override;
+  QAction& CardAction(TCardAction action) override;
+  void AddToObjectMenu(QAction* pAction) override;
+  void AddToToolsMenu(QAction* pAction) override;
+  void OnObjectMenuShow(std::function<void()> fnHandler) override;
+  void RunCommand(const std::function<void()>& fnHandler) override;
+
+  TRMainWindowServices FrServices;
+  TExplorerContext FrContext;
+  QPointer<TfrmSplash> FpSplash;
+  bool FlShownOnce = false;
+  bool FlMainWindowReady = false;
+  bool FlUsageZoomed = false;
+  bool FlExiting = false;  // "Exit" ends the program: no placement is saved
 
   TObjectTree* treevwObjects;
   TObjectDetails* grpbxObjectInfo;
@@ -111,29 +149,4 @@ class TfrmMain final : public QMainWindow {
   QAction* actnWriteCache;  // File, "Write changes to card" (Ctrl+S): the CACHE click from the keyboard
   QAction* mnuFileExit;
   QAction* mnuHelpAbout;
-
- signals:
-  // The first card load is done; the splash window may close.
-  void MainWindowReady();
-  // The setting asks for the update check at start-up; a handler shows it modally.
-  void CheckForUpdatesAtStart();
-
- protected:
-  void closeEvent(QCloseEvent* pEvent) override;
-  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
-
- private:
-  void CreateActionsAndMenus();
-  void CreateLayout();
-  void RestorePlacement();
-  void SetStatusText(const QString& strText);
-  void InitializeStore();
-
-  TRMainWindowServices FrServices;
-  TExplorerContext FrContext;
-  QPointer<TfrmSplash> FpSplash;
-  bool FlShownOnce = false;
-  bool FlMainWindowReady = false;
-  bool FlUsageZoomed = false;
-  bool FlExiting = false;  // "Exit" ends the program: no placement is saved
 };

@@ -28,7 +28,7 @@ namespace {
 // on a headless display).
 void ScheduleScreenshot(TfrmMain& frmMain, const QString& strFile) {
   QTimer::singleShot(1500, &frmMain, [&frmMain, strFile] {
-    TObjectTree& tree = *frmMain.treevwObjects;
+    TObjectTree& tree = *frmMain.findChild<TObjectTree*>(QStringLiteral("treevwObjects"));
     tree.expandAll();
     for (const PRZelto_CatalogueEntry pEntry : frmMain.objZelto().aCatalogue())
       if (zelto::IsDFSImage(*pEntry) && tree.SelectTreeNode(pEntry)) break;

@@ -53,7 +53,7 @@ class TCommandsWindow {
   }
 
   TfrmMain& Main() { return pFixture->Main(); }
-  TObjectTree& Tree() { return *Main().treevwObjects; }
+  TObjectTree& Tree() { return *Control<TObjectTree>(Main(), "treevwObjects"); }
   TObjectCommands& Commands() { return *Main().findChild<TObjectCommands*>(); }
   TZelto& Zelto() { return Main().objZelto(); }
   TFakeMessages& Messages() { return pFixture->rMessages; }
@@ -71,7 +71,7 @@ class TCommandsWindow {
   void SelectPath(const QStringList& aPath) { Select(std::vector<TMyTreeNode*>{Node(aPath)}); }
 
   // What opening the object menu runs.
-  void OpenMenu() { emit Main().mnuPopup->aboutToShow(); }
+  void OpenMenu() { emit Control<QMenu>(Main(), "mnuPopup")->aboutToShow(); }
 
   // The entry of that name, or none.
   PRZelto_CatalogueEntry Entry(const std::string& strName) {
@@ -92,10 +92,10 @@ class TCommandsWindow {
   }
 
   std::vector<std::string> MessageTexts() const { return pFixture->rMessages.Texts(); }
-  QString BarHint() { return Main().grpbxMMCInfo->pnlMMCBlockUsage->toolTip(); }
-  QString CacheHint() { return Main().grpbxMMCInfo->pnlCacheStatus->toolTip(); }
-  QString DetailsName() { return Main().grpbxObjectInfo->lblObjectFullname->text(); }
-  QString DetailsSize() { return Main().grpbxObjectInfo->lblObjectSize->text(); }
+  QString BarHint() { return Control<TUsageBarPanel>(Main(), "grpbxMMCInfo")->pnlMMCBlockUsage->toolTip(); }
+  QString CacheHint() { return Control<TUsageBarPanel>(Main(), "grpbxMMCInfo")->pnlCacheStatus->toolTip(); }
+  QString DetailsName() { return Control<TObjectDetails>(Main(), "grpbxObjectInfo")->lblObjectFullname->text(); }
+  QString DetailsSize() { return Control<TObjectDetails>(Main(), "grpbxObjectInfo")->lblObjectSize->text(); }
 
   // What the usage bar, the cache indicator and the details pane show that differs
   // from the store's state and the focused node; empty when everything is up to date.

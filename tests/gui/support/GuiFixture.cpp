@@ -92,7 +92,7 @@ TfrmMain& TGuiFixture::Open() {
 }
 
 TMyTreeNode* TGuiFixture::Node(const QStringList& aPath) const {
-  TMyTreeNode* pNode = pMain->treevwObjects->RootNode();
+  TMyTreeNode* pNode = Control<TObjectTree>(*pMain, "treevwObjects")->RootNode();
   for (const QString& strText : aPath) {
     TMyTreeNode* pNext = nullptr;
     for (int i = 0; pNode && i < pNode->childCount() && !pNext; ++i)
@@ -116,6 +116,6 @@ void Lines(const TMyTreeNode* pNode, int intDepth, QStringList& aLines) {
 
 QStringList TGuiFixture::TreeLines() const {
   QStringList aLines;
-  if (const TMyTreeNode* pRoot = pMain->treevwObjects->RootNode()) Lines(pRoot, 0, aLines);
+  if (const TMyTreeNode* pRoot = Control<TObjectTree>(*pMain, "treevwObjects")->RootNode()) Lines(pRoot, 0, aLines);
   return aLines;
 }

@@ -2,6 +2,7 @@
 // The main window on a card in memory, with scripted messages, a recording
 // progress and a settings key in memory, so that no test blocks on a box.
 
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <string>
@@ -14,6 +15,15 @@
 #include "gui/shell/Main.h"
 
 class TZelto;
+
+// A control of the window by its object name, the name users and scripts rely on;
+// a control that is missing, or of another class, ends the test run at once.
+template <class T>
+T* Control(const QObject& rWindow, const char* strName) {
+  T* p = rWindow.findChild<T*>(QString::fromLatin1(strName));
+  if (!p) qFatal("The window has no control named %s of the expected class", strName);
+  return p;
+}
 
 class TMyTreeNode;
 
