@@ -243,3 +243,47 @@ INSTANTIATE_TEST_SUITE_P(Damages, CardRepairCases, ::testing::ValuesIn(kDamages)
 });
 
 }  // namespace
+
+namespace {
+
+// A repair killed at any write or sync leaves the old catalogue or the new one.
+TEST_F(CardRecoverTest, ARepairKilledAnywhereLeavesTheOldOrTheNewCatalogue) {
+  f.Formatted();
+  for (int k = 0; k < 20; ++k) Add({2, 0, ("Tool" + std::to_string(100 + k)).c_str(), 1024});
+  ASSERT_TRUE(f.pZelto->FlushMMCDevice());
+  f.pZelto.reset();
+  Poke32(*f.pCard, 512 + 4, 0x00500000);  // entry 0 beyond the card: every entry moves up a slot
+  const TMemoryCard rDamaged = *f.pCard;
+  const std::vector<std::string> aOld = [&] {
+    std::vector<std::string> a;
+    for (const PRZelto_CatalogueEntry p : f.Open().aCatalogue()) a.push_back(zelto::EntryName(*p));
+    return a;
+  }();
+  const std::vector<std::string> aNew(aOld.begin() + 1, aOld.end());
+  bool lFinished = false;
+  for (int intKill = 1; !lFinished && intKill < 60; ++intKill) {
+    for (const std::size_t intKeeps : {std::size_t{0}, std::size_t{512}}) {
+      *f.pCard = rDamaged;
+      TZelto& z = f.Open();
+      const TRRepairPlan rPlan = PlanRepair(z);
+      ASSERT_TRUE(rPlan.lChanges());
+      f.pCard->intKillAt = f.pCard->intOps + intKill;
+      f.pCard->intKillKeeps = intKeeps;
+      std::error_code ec;
+      std::filesystem::remove(rFolder.Root() / "zelto-catalogue-backup.bin", ec);
+      lFinished = RunRepair(z, rPlan, Backup(), f.rMessages);
+      f.pZelto.reset();
+      f.pCard->intKillAt = 0;
+      f.pCard->aVisible = f.pCard->aDurable;  // and the power went too
+      std::vector<std::string> aNow;
+      for (const PRZelto_CatalogueEntry p : f.Open().aCatalogue()) aNow.push_back(zelto::EntryName(*p));
+      EXPECT_TRUE(aNow == aOld || aNow == aNew) << "killed at operation " << intKill << ", keeping " << intKeeps;
+      if (lFinished) {
+        EXPECT_EQ(aNow, aNew);
+      }
+    }
+  }
+  EXPECT_TRUE(lFinished);
+}
+
+}  // namespace
