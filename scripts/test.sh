@@ -44,7 +44,7 @@ fuzzer_links() {
       clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o "$probe/probe" >/dev/null 2>&1
 }
 if [ "$seconds" -gt 0 ] && fuzzer_links; then
-  for target in dfs_side uef uef_gzip backup_index card_ops; do
+  for target in dfs_side uef uef_gzip backup_index card_ops card_check; do
     scripts/fuzz.sh "$target" "$seconds"
   done
 elif [ "$seconds" -gt 0 ]; then

@@ -60,7 +60,7 @@ TZelto* TCliContext::OpenCardAt(const std::string& strDrive, TCardNeed need, TCa
   }
   // A command that writes is refused once, before it starts, on a card that must
   // not be written (an unformatted card may be formatted or restored).
-  if (access == TCardAccess::Write && !FpZelto->CheckWritable()) return nullptr;
+  if (access == TCardAccess::Write && need != TCardNeed::Mending && !FpZelto->CheckWritable()) return nullptr;
   return FpZelto.get();
 }
 

@@ -21,6 +21,7 @@ struct TRCliGlobalOptions {
 enum class TCardNeed {
   Device,     // a card in the drive (format, info)
   Catalogue,  // a card with a sound Zelto catalogue (everything else)
+  Mending,    // a card to check, repair or recover: opened whatever its catalogue says, even to write
 };
 
 class TCliContext {

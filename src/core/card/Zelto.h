@@ -156,6 +156,17 @@ class TZelto {
   // Recomputes the entry count and the free pointer; the free-space map follows on its next use.
   void UpdateFreePointer();
 
+  // For check, repair and recovery (check/ZeltoCatalogueRewrite.cpp).
+  // Reads whole sectors straight from the device, past the cache: false when the
+  // device failed or returned fewer bytes (reported).
+  bool ReadUncached(std::int64_t intAddress, std::uint8_t* pBytes, std::size_t intCount);
+  // Writes aImage (the header and catalogue sectors from address 0) over the card's
+  // own, whatever the loaded catalogue says, then loads the card again. The changed
+  // sectors go through the catalogue journal when the journal fits between the
+  // image's end and intAreaEnd, else in place; nothing from intAreaEnd up to the
+  // safety zone is written.
+  bool RewriteCatalogueArea(const std::vector<std::uint8_t>& aImage, std::int64_t intAreaEnd);
+
  private:
   friend class TZeltoTestAccess;  // tests drive the private write path directly
 

@@ -1,0 +1,181 @@
+#include "core/check/CardRecover.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "core/card/Zelto.h"
+#include "core/check/CardRepair.h"
+#include "core/check/CatalogueArea.h"
+#include "core/ui/UserMessages.h"
+
+using namespace zelto;
+
+namespace {
+
+constexpr std::size_t kScanPiece = 4u << 20;  // large enough that the scan runs at the device's pace
+
+struct TRCandidate {
+  TRZelto_CatalogueEntry rEntry;
+  std::int64_t intHeaderAt;
+  std::int64_t DataEnd() const { return std::int64_t{rEntry.intMMCAddress} + rEntry.intSizeInBytes; }
+};
+
+std::string Named(const TRCandidate& r) {
+  return "\"" + EntryName(r.rEntry) + "\" (header block at " + CardAddressText(r.intHeaderAt) + ")";
+}
+
+}  // namespace
+
+bool IsValidKind(std::uint8_t intMain, std::uint8_t intSub) {
+  switch (intMain) {
+    case kTypeDeleted:
+      return true;
+    case kTypeFilingSystem:
+      return (intSub >= 1 && intSub <= 11) || (intSub >= 81 && intSub <= 91);
+    case kTypeTool:
+      return intSub == 0;
+    case kTypeImage:
+      return intSub >= kImageDFS && intSub <= kImageTape;
+    default:
+      return false;
+  }
+}
+
+bool ScanForObjects(TZelto& rZelto, TRRecovered& rResult) {
+  rResult = {};
+  const std::int64_t intWindow = rZelto.intTotalMMCSizeUsable() - rZelto.intSafetyZone();
+  const std::int64_t intSector = rZelto.intSectorSize();
+  if (intSector <= 0 || intWindow <= 0) return true;
+  std::vector<TRCandidate> aFound;
+  std::vector<std::uint8_t> aPiece(kScanPiece);
+  for (std::int64_t intAt = 0; intAt < intWindow; intAt += kScanPiece) {
+    const std::size_t intCount = static_cast<std::size_t>(std::min<std::int64_t>(kScanPiece, intWindow - intAt));
+    if (!rZelto.ReadUncached(intAt, aPiece.data(), intCount)) return false;
+    for (std::size_t o = intAt == 0 ? kHeaderSize : 0; o + kObjectHeaderSize <= intCount; o += kObjectHeaderSize) {
+      const std::uint8_t* p = aPiece.data() + o;
+      if (std::memcmp(p, kObjectSignature, 8) != 0) continue;
+      TRZelto_ObjectHeader rHeader;
+      std::memcpy(&rHeader, p, sizeof rHeader);
+      const TRZelto_CatalogueEntry& e = rHeader.rCatEntry;
+      const std::int64_t intHeaderAt = intAt + static_cast<std::int64_t>(o);
+      if (std::int64_t{e.intMMCAddress} != intHeaderAt + kObjectHeaderSize) continue;
+      if (std::int64_t{e.intMMCAddress} + e.intSizeInBytes > intWindow) continue;
+      if (!IsValidKind(e.intObjectMaintype, e.intObjectSubtype)) continue;
+      aFound.push_back({e, intHeaderAt});
+    }
+  }
+  // aFound is in address order. A candidate whose data holds another's header block
+  // lost that part of its data to the later object.
+  std::vector<TRCandidate> aKept;
+  for (std::size_t i = 0; i < aFound.size(); ++i) {
+    const TRCandidate& r = aFound[i];
+    const auto it = std::lower_bound(aFound.begin() + static_cast<std::ptrdiff_t>(i) + 1, aFound.end(),
+                                     std::int64_t{r.rEntry.intMMCAddress},
+                                     [](const TRCandidate& c, std::int64_t intAt) { return c.intHeaderAt < intAt; });
+    if (it != aFound.end() && it->intHeaderAt < r.DataEnd()) {
+      rResult.aLeftOut.push_back(
+          {TFindingSeverity::Note, "overlap", -1, r.intHeaderAt,
+           Named(r) + " is left out: its data holds the header block of " + Named(*it) + ", which was written later."});
+    } else {
+      aKept.push_back(r);
+    }
+  }
+  // The catalogue must end below the lowest object; the lowest ones give way.
+  std::size_t intSkip = 0;
+  while (intSkip < aKept.size() &&
+         aKept[intSkip].intHeaderAt < kHeaderSize + std::int64_t{kEntrySize} * std::int64_t(aKept.size() - intSkip)) {
+    rResult.aLeftOut.push_back({TFindingSeverity::Note, "inside-catalogue", -1, aKept[intSkip].intHeaderAt,
+                                Named(aKept[intSkip]) + " is left out: it lies inside the catalogue area."});
+    ++intSkip;
+  }
+  if (aKept.size() - intSkip > kMaxCatalogueEntries) {
+    for (std::size_t k = intSkip; k < aKept.size() - kMaxCatalogueEntries; ++k)
+      rResult.aLeftOut.push_back({TFindingSeverity::Note, "too-many", -1, aKept[k].intHeaderAt,
+                                  Named(aKept[k]) + " is left out: a catalogue holds at most 65535 entries."});
+    intSkip = aKept.size() - kMaxCatalogueEntries;
+  }
+  for (std::size_t k = intSkip; k < aKept.size(); ++k) rResult.aEntries.push_back(aKept[k].rEntry);
+  std::stable_sort(rResult.aEntries.begin(), rResult.aEntries.end(),
+                   [](const auto& a, const auto& b) { return CompareCatalogueOrder(a, b) < 0; });
+  rResult.intFreePointer = FreePointerOf(rResult.aEntries, intWindow);
+  return true;
+}
+
+namespace {
+
+bool WriteAt(std::ofstream& rFile, std::int64_t intAt, const void* pBytes, std::size_t intCount) {
+  rFile.seekp(static_cast<std::streamoff>(intAt));
+  rFile.write(static_cast<const char*>(pBytes), static_cast<std::streamsize>(intCount));
+  return static_cast<bool>(rFile);
+}
+
+bool WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstream& rFile) {
+  std::vector<std::uint8_t> aArea(kFormatAreaSize, kFormatFill);
+  const std::size_t intCatalogue = kHeaderSize + std::size_t{kEntrySize} * rRecovered.aEntries.size();
+  aArea.resize(std::max<std::size_t>(aArea.size(), intCatalogue), kFormatFill);
+  TRZelto_GlobalHeader rHeader{};
+  std::memcpy(rHeader.strSignature, kCardSignature, 8);
+  rHeader.intCatalogueEntries = static_cast<std::uint32_t>(rRecovered.aEntries.size());
+  rHeader.intFreePointer = rRecovered.intFreePointer;
+  std::memcpy(aArea.data(), &rHeader, sizeof rHeader);
+  if (!rRecovered.aEntries.empty())
+    std::memcpy(aArea.data() + kHeaderSize, rRecovered.aEntries.data(), intCatalogue - kHeaderSize);
+  if (!WriteAt(rFile, 0, aArea.data(), aArea.size())) return false;
+  std::vector<std::uint8_t> aPiece(kScanPiece);
+  for (const TRZelto_CatalogueEntry& e : rRecovered.aEntries) {
+    TRZelto_ObjectHeader rBlock{};
+    std::memcpy(rBlock.strSignature, kObjectSignature, 8);
+    rBlock.rCatEntry = e;
+    if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} - kObjectHeaderSize, &rBlock, sizeof rBlock)) return false;
+    for (std::uint32_t intDone = 0; intDone < e.intSizeInBytes;) {
+      const std::uint32_t n = std::min<std::uint32_t>(kScanPiece, e.intSizeInBytes - intDone);
+      if (!rZelto.ReadMMC(aPiece.data(), std::int64_t{e.intMMCAddress} + intDone, n)) return false;
+      if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} + intDone, aPiece.data(), n)) return false;
+      intDone += n;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rPath,
+                         bool lReplace, TUserMessages& rMessages) {
+  std::error_code ec;
+  if (!lReplace && std::filesystem::symlink_status(rPath, ec).type() != std::filesystem::file_type::not_found) {
+    rMessages.Error("The file '" + rPath.string() + "' exists already. Use --force to replace it.");
+    return false;
+  }
+  std::ofstream rFile(rPath, std::ios::binary | std::ios::trunc);
+  if (!rFile) {
+    rMessages.Error("Error - Could not create the file '" + rPath.string() + "'.");
+    return false;
+  }
+  bool lDone = WriteImage(rZelto, rRecovered, rFile);
+  rFile.close();
+  lDone = lDone && !rFile.fail();
+  if (lDone) std::filesystem::resize_file(rPath, static_cast<std::uintmax_t>(rZelto.intTotalMMCSizeUsable()), ec);
+  if (!lDone || ec) {
+    std::filesystem::remove(rPath, ec);
+    rMessages.Error("Error - The card image '" + rPath.string() + "' could not be written.");
+    return false;
+  }
+  return true;
+}
+
+bool RecoverInPlace(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rBackupPath,
+                    TUserMessages& rMessages) {
+  const std::vector<std::uint8_t> aImage = CatalogueImage(rZelto, rRecovered.aEntries, rRecovered.intFreePointer);
+  if (aImage.empty()) return false;
+  const std::int64_t intAreaEnd = CatalogueAreaEnd(static_cast<std::int64_t>(aImage.size()), rRecovered.intFreePointer);
+  if (static_cast<std::int64_t>(aImage.size()) > intAreaEnd) {
+    rMessages.Error("Error - The recovered catalogue does not fit below the lowest object, so nothing was written.");
+    return false;
+  }
+  if (rMessages.AskCarefully(
+          "The card's catalogue will be replaced by the " + std::to_string(rRecovered.aEntries.size()) +
+          " objects recovered. No object's data is changed. Write the recovered catalogue?") != TMsgAnswer::Yes)
+    return false;
+  return SaveAndWriteCatalogue(rZelto, aImage, intAreaEnd, rBackupPath, rMessages);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Recovery: finds objects by their header blocks when the catalogue is lost. A
+// block counts when it starts a 512-byte step of the card, carries the object
+// signature, and its entry copy points back at it (address = block + 512), fits
+// the card and has a valid kind. Where two candidates overlap, the one whose data
+// holds the other's header block is left out: the other was written later, over
+// that data (a purged object whose space was reused).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/card/ZeltoRecords.h"
+#include "core/check/CardCheck.h"
+
+class TZelto;
+class TUserMessages;
+
+struct TRRecovered {
+  std::vector<TRZelto_CatalogueEntry> aEntries;  // the recovered catalogue, in catalogue order
+  std::vector<TRCheckFinding> aLeftOut;          // candidates left out, and why
+  std::uint32_t intFreePointer = 0;
+};
+
+// Whether a header's entry copy names a kind the card knows.
+bool IsValidKind(std::uint8_t intMain, std::uint8_t intSub);
+
+// Scans the whole window of the card in large sequential reads. False when the
+// card could not be read (reported).
+bool ScanForObjects(TZelto& rZelto, TRRecovered& rResult);
+
+// Writes a new card image at rPath, the size of the card's usable area: the
+// format area, the recovered catalogue, and every object's header block and data
+// copied from the card. rPath must not exist unless lReplace. False (reported,
+// the file removed) when reading or writing failed.
+bool WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rPath,
+                         bool lReplace, TUserMessages& rMessages);
+
+// Asks, saves the card's first bytes to rBackupPath, then writes the recovered
+// catalogue over the card's own. Nothing above the catalogue area is written.
+bool RecoverInPlace(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rBackupPath,
+                    TUserMessages& rMessages);
