@@ -253,19 +253,21 @@ TEST_F(CliAddTest, LittleMemoryNeverEndsInAnAbort) {
 // The card image's own disk fills up: the failed write is named, the card is not
 // called full, nothing is listed as added, and the exit status says it failed.
 TEST_F(CliAddTest, APCDiskThatFillsUpIsNamedAndNothingIsListedAsAdded) {
-  Write("big.rom", TBytes(400000, 0x5A));  // more than the cache holds, so it is written during the add
-  intFileSizeLimit = 512 * 1024;           // the object goes above this, near the card's end
-  const TRRun r = Run({"add", "big.rom"});
+  // More than one piece of a bulk transfer, so it is written during the add.
+  ASSERT_EQ(Run({"mkimage", "big.img", "16M"}).intExit, 0);
+  Write("big.rom", TBytes(9 * 1024 * 1024, 0x5A));
+  intFileSizeLimit = 512 * 1024;  // the object goes above this, near the card's end
+  const TRRun r = Run({"-d", "big.img", "add", "big.rom"});
   intFileSizeLimit = 0;
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strOut, "");
   EXPECT_EQ(r.strErr,
-            "Error - Could not write to device 'card.img'\nFile too large\nCould not add 'big.rom' to Zelto.\n"
-            "Error - Could not write to device 'card.img'\nFile too large\n"
-            "Error - The changes could not be written to the card in 'card.img'.\n");
-  EXPECT_EQ(Run({"ls"}).strOut, "");
+            "Error - Could not write to device 'big.img'\nFile too large\nCould not add 'big.rom' to Zelto.\n"
+            "Error - Could not write to device 'big.img'\nFile too large\n"
+            "Error - The changes could not be written to the card in 'big.img'.\n");
+  EXPECT_EQ(Run({"-d", "big.img", "ls"}).strOut, "");
 
-  // An object that the cache takes whole fails only when the card is written at the end:
+  // An object that one piece takes whole fails only when the card is written at the end:
   // it is not listed as added either.
   Write("small.rom", TBytes(3000, 0x5A));
   intFileSizeLimit = 512 * 1024;

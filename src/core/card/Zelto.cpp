@@ -436,6 +436,8 @@ bool TZelto::ReadMMC(void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t 
   std::int64_t intAddress = intZeltoAddress;
   std::uint32_t intCount = intTotalBytesToTransfer;
   while (intCount > 0) {
+    // A window's worth or more goes straight to the caller: the window would add a copy.
+    if (!InCacheWindow(intAddress) && intCount >= intCacheSize) return ReadStraight(pOut, intAddress, intCount);
     if (!InCacheWindow(intAddress)) {
       if (!FillCache(intAddress)) return false;
       if (!InCacheWindow(intAddress)) {
@@ -462,8 +464,9 @@ bool TZelto::WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, st
   if (!InUsableArea("Write", intZeltoAddress, intTotalBytesToTransfer)) return false;
   const TDeviceSession session(*this);
   if (!session) return false;
-  bool lResult = true;
   const auto* pIn = static_cast<const std::uint8_t*>(pBuffer);
+  if (FintBulkDepth > 0) return WriteBulk(pIn, intZeltoAddress, intTotalBytesToTransfer);
+  bool lResult = true;
   std::int64_t intAddress = intZeltoAddress;
   std::uint32_t intCount = intTotalBytesToTransfer;
   while (intCount > 0) {
@@ -501,6 +504,7 @@ bool TZelto::WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, st
 }
 
 bool TZelto::FlushCache() {
+  if (!FlushBulkPiece()) return false;
   if (intCacheDirtyStart >= intCacheDirtyEnd || intCacheBytesCached == 0) return true;
   const TDeviceSession session(*this);
   if (!session) return false;
@@ -658,6 +662,7 @@ bool TZelto::FlushMMCDevice(bool lWriteBytes) {
     FlUnsyncedWrites = false;
     intCacheBytesCached = 0;
     MarkCacheClean();
+    DropBulkPiece();
     return true;
   }
   if (!lAnyBytesUnwritten()) return true;
@@ -674,6 +679,7 @@ bool TZelto::FlushMMCDevice(bool lWriteBytes) {
 }
 
 bool TZelto::StartBulktransfer() {
+  ++FintBulkDepth;
   // Stays open until StopBulktransfer, so no session here.
   bool lAlreadyOpen = false;
   OpenDevice(lAlreadyOpen);
@@ -681,12 +687,15 @@ bool TZelto::StartBulktransfer() {
 }
 
 bool TZelto::StopBulktransfer() {
+  // A run still held is written by the next flush, like dirty bytes in the window.
+  FintBulkDepth = std::max(FintBulkDepth - 1, 0);
   CloseDevice();
   return true;
 }
 
 bool TZelto::lAnyBytesUnwritten() const {
-  return FlCatalogueDirty || (intCacheDirtyStart < intCacheDirtyEnd && intCacheBytesCached != 0) || FlUnsyncedWrites;
+  return FlCatalogueDirty || (intCacheDirtyStart < intCacheDirtyEnd && intCacheBytesCached != 0) || FlUnsyncedWrites ||
+         lBulkRunHeld();
 }
 
 // ---------------------------------------------------------------- free space
@@ -1019,6 +1028,7 @@ bool TZelto::FormatMMC() {
   // Whatever is unwritten belongs to the catalogue that the format replaces.
   intCacheBytesCached = 0;
   MarkCacheClean();
+  DropBulkPiece();
   FlCatalogueDirty = false;
   // The empty header is durable before the fill overwrites the old catalogue, so
   // a format cut short leaves an empty card, never a half-overwritten catalogue.

@@ -85,8 +85,12 @@ class TZelto {
   // Writes the catalogue and every dirty byte to the card and makes them durable.
   // False when something did not reach the card; it then stays dirty.
   bool FlushMMCDevice(bool lWriteBytes = true);
+  // Between these, object data goes to the card in aligned pieces of kBulkPieceSize
+  // (SD cards write fastest in whole erase blocks) instead of through the cache
+  // window, and the device stays open. Calls nest; each start needs its stop.
   bool StartBulktransfer();
   bool StopBulktransfer();
+  static constexpr std::uint32_t kBulkPieceSize = 4 * 1024 * 1024;
 
   // Catalogue edits.
   bool AddObjectToZelto(PRZelto_CatalogueEntry pCatEntry, const void* pBuffer, bool lOverwriteExisting);
@@ -218,6 +222,14 @@ class TZelto {
   bool FlushCache();
   bool SyncDevice();
   bool WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer);
+  // The bulk path (ZeltoBulk.cpp).
+  bool ReadStraight(std::uint8_t* pOut, std::int64_t intAddress, std::uint32_t intCount);
+  bool WriteBulk(const std::uint8_t* pIn, std::int64_t intAddress, std::uint32_t intCount);
+  bool StartBulkRun(std::int64_t intAddress);
+  bool FlushBulkPiece();
+  bool ReadAroundRun(std::uint32_t intFrom, std::uint32_t intTo);
+  void DropBulkPiece() { FintBulkFrom = FintBulkTo = 0; }
+  bool lBulkRunHeld() const { return FintBulkFrom < FintBulkTo; }
   bool WriteCatalogue();
   bool WriteCatalogueSectors(const std::uint8_t* pImage, std::size_t intFirst, std::size_t intLast,
                              std::size_t intOldCount);
@@ -271,6 +283,15 @@ class TZelto {
   std::uint32_t intCacheBytesCached = 0;
   std::uint32_t intCacheDirtyStart = 0;
   std::uint32_t intCacheDirtyEnd = 0;
+
+  // Object bytes of a bulk transfer not yet on the card: [FintBulkFrom, FintBulkTo)
+  // of the piece that starts at FintBulkPieceAt. While a run is held, the cache
+  // window stays clear of its piece, and anything that fills or flushes the
+  // window writes the run first.
+  std::vector<std::uint8_t> FaBulkPiece;
+  std::int64_t FintBulkPieceAt = 0;
+  std::uint32_t FintBulkFrom = 0;
+  std::uint32_t FintBulkTo = 0;
 
   std::vector<PRZelto_CatalogueEntry> FaZeltoCatalogue;  // owned records
   // Entries loaded from the card live in one block; later ones are allocated singly.

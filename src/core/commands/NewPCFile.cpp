@@ -21,6 +21,9 @@ namespace zelto {
 namespace {
 
 constexpr int kMaxBesideTries = 1000;
+#ifdef __linux__
+constexpr std::uint64_t kWritebackPiece = 4 * 1024 * 1024;
+#endif
 
 int OpenNew(const std::string& strPath) {
 #ifdef _WIN32
@@ -61,6 +64,7 @@ TNewPCFile::~TNewPCFile() { Discard(); }
 bool TNewPCFile::Create(const std::string& strPath, std::string& strReason) {
   Discard();
   FintHandle = OpenNew(strPath);
+  FintWritten = FintWritebackFrom = 0;
   if (FintHandle < 0) {
     strReason = LastSystemError();
     return false;
@@ -79,6 +83,7 @@ bool TNewPCFile::CreateBeside(const std::string& strBase, std::string& strReason
 
 bool TNewPCFile::Write(const void* pData, std::size_t intCount, std::string& strReason) {
   const char* p = static_cast<const char*>(pData);
+  StartWriteback(intCount);
   while (intCount > 0) {
 #ifdef _WIN32
     const int intChunk = static_cast<int>(std::min<std::size_t>(intCount, 1u << 30));
@@ -95,6 +100,20 @@ bool TNewPCFile::Write(const void* pData, std::size_t intCount, std::string& str
     intCount -= static_cast<std::size_t>(intWritten);
   }
   return true;
+}
+
+// Asks the system to start writing what came before this write, so that the disk
+// works while the next bytes are fetched and Finish's sync finds little left to do.
+// Only a hint: the sync in Finish is what makes the file durable.
+void TNewPCFile::StartWriteback(std::size_t intCount) {
+#ifdef __linux__
+  if (FintWritten - FintWritebackFrom >= kWritebackPiece) {
+    ::sync_file_range(FintHandle, static_cast<off64_t>(FintWritebackFrom),
+                      static_cast<off64_t>(FintWritten - FintWritebackFrom), SYNC_FILE_RANGE_WRITE);
+    FintWritebackFrom = FintWritten;
+  }
+#endif
+  FintWritten += intCount;
 }
 
 bool TNewPCFile::Finish(const std::string& strFinal, std::string& strReason) {

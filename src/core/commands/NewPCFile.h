@@ -4,6 +4,7 @@
 // their final name, so that no name ever stands for half a file.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zelto {
@@ -28,8 +29,12 @@ class TNewPCFile {
   const std::string& strPath() const { return FstrPath; }
 
  private:
+  void StartWriteback(std::size_t intCount);
+
   int FintHandle = -1;
   std::string FstrPath;
+  std::uint64_t FintWritten = 0;        // bytes handed to Write
+  std::uint64_t FintWritebackFrom = 0;  // where the bytes not yet sent to writeback start
 };
 
 // Gives strFrom the name strTo, replacing what had that name, and makes it durable.
