@@ -133,7 +133,13 @@ void TfrmAddFile::CreateControls() {
   // Every row is as high as the font: the view never measures 65,535 rows.
   strnggrdObjects->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   strnggrdObjects->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + Px(*this, 4));
-  strnggrdObjects->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // "Name" takes whatever width the other three leave, also when the window grows.
+  QHeaderView* pHeader = strnggrdObjects->horizontalHeader();
+  pHeader->setSectionResizeMode(QHeaderView::Fixed);
+  pHeader->setSectionResizeMode(TAddListModel::colName, QHeaderView::Stretch);
+  pHeader->resizeSection(TAddListModel::colNr, Px(*this, kNrWidth));
+  pHeader->resizeSection(TAddListModel::colType, Px(*this, kTypeWidth));
+  pHeader->resizeSection(TAddListModel::colSize, Px(*this, kSizeWidth));
   strnggrdObjects->horizontalHeader()->setHighlightSections(false);
   strnggrdObjects->setContextMenuPolicy(Qt::CustomContextMenu);
   strnggrdObjects->setAcceptDrops(false);
@@ -209,10 +215,11 @@ void TfrmAddFile::CreateControls() {
 
   auto* lblSpaceTotals = new QLabel(QStringLiteral("Total unfragmented space needed/free:"), this);
   lblSpaceTotals->setObjectName(QStringLiteral("lblSpaceTotals"));
+  lblSpaceTotals->setMinimumWidth(lblSpaceTotals->sizeHint().width());
   lblNeeded = FigurePanel(this, "pnlNeeded", "lblNeeded", pnlNeeded);
   lblFree = FigurePanel(this, "pnlFree", "lblFree", pnlFree);
   for (QFrame* pPanel : {pnlNeeded, pnlFree})
-    pPanel->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-0,000,000,000,000")) + Px(*this, 12));
+    pPanel->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-0,000,000,000")) + Px(*this, 12));
   auto* lblSlash = new QLabel(QStringLiteral("/"), this);
   lblSlash->setObjectName(QStringLiteral("lblSlash"));
   btbtnOK = Button("btbtnOK", "OK", &TfrmAddFile::btbtnOKClick);
@@ -244,6 +251,8 @@ QWidget* TfrmAddFile::CreateFilingsystemPage() {
   auto* tbshtFilingsystem = new QWidget(this);
   tbshtFilingsystem->setObjectName(QStringLiteral("tbshtFilingsystem"));
   auto* pLayout = new QGridLayout(tbshtFilingsystem);
+  pLayout->setVerticalSpacing(0);
+  pLayout->setContentsMargins(Px(*this, 4), Px(*this, 2), Px(*this, 4), Px(*this, 2));
   chkbxPatched = new QCheckBox(QStringLiteral("Patched"), tbshtFilingsystem);
   chkbxPatched->setObjectName(QStringLiteral("chkbxPatched"));
   connect(chkbxPatched, &QCheckBox::clicked, this, &TfrmAddFile::chkbxPatchedClick);
@@ -285,6 +294,8 @@ QWidget* TfrmAddFile::CreateDiscTapePage() {
   auto* tbshtDiscTape = new QWidget(this);
   tbshtDiscTape->setObjectName(QStringLiteral("tbshtDiscTape"));
   auto* pLayout = new QVBoxLayout(tbshtDiscTape);
+  pLayout->setSpacing(0);
+  pLayout->setContentsMargins(Px(*this, 4), Px(*this, 2), Px(*this, 4), Px(*this, 2));
   const auto Radio = [&](const char* strName, const char* strText, std::uint8_t intSubtype) {
     auto* pButton = new QRadioButton(QString::fromLatin1(strText), tbshtDiscTape);
     pButton->setObjectName(QString::fromLatin1(strName));
@@ -677,16 +688,6 @@ void TfrmAddFile::closeEvent(QCloseEvent* pEvent) {
     return;
   }
   QDialog::closeEvent(pEvent);
-}
-
-void TfrmAddFile::resizeEvent(QResizeEvent* pEvent) {
-  QDialog::resizeEvent(pEvent);
-  QHeaderView* pHeader = strnggrdObjects->horizontalHeader();
-  pHeader->resizeSection(TAddListModel::colNr, Px(*this, kNrWidth));
-  pHeader->resizeSection(TAddListModel::colType, Px(*this, kTypeWidth));
-  pHeader->resizeSection(TAddListModel::colSize, Px(*this, kSizeWidth));
-  const int intRest = strnggrdObjects->viewport()->width() - Px(*this, kNrWidth + kTypeWidth + kSizeWidth);
-  pHeader->resizeSection(TAddListModel::colName, std::max(Px(*this, 60), intRest));
 }
 
 bool TfrmAddFile::TakeFileDrop(QDropEvent* pEvent) {

@@ -53,7 +53,6 @@ class TfrmAddFile final : public QDialog {
   void showEvent(QShowEvent* pEvent) override;
   void reject() override;
   void closeEvent(QCloseEvent* pEvent) override;
-  void resizeEvent(QResizeEvent* pEvent) override;
   void dragEnterEvent(QDragEnterEvent* pEvent) override;
   void dragMoveEvent(QDragMoveEvent* pEvent) override;
   void dropEvent(QDropEvent* pEvent) override;
