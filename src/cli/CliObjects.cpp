@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
+#include "core/card/ObjectKindTable.h"
 #include "core/card/ObjectName.h"
 #include "core/common/TextCompare.h"
 
@@ -14,12 +15,10 @@ std::optional<TRTypeFilter> ParseTypeFilter(const std::string& strText) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
   }();
-  if (strLower == "deleted") return TRTypeFilter{zelto::kTypeDeleted, -1};
-  if (strLower == "fs") return TRTypeFilter{zelto::kTypeFilingSystem, -1};
-  if (strLower == "tool") return TRTypeFilter{zelto::kTypeTool, -1};
-  if (strLower == "dfs") return TRTypeFilter{zelto::kTypeImage, zelto::kImageDFS};
-  if (strLower == "adfs") return TRTypeFilter{zelto::kTypeImage, zelto::kImageADFS};
-  if (strLower == "tape") return TRTypeFilter{zelto::kTypeImage, zelto::kImageTape};
+  // A kind's word selects its main type and subtype; a row of any subtype, every subtype.
+  for (const zelto::TRObjectKind& rKind : zelto::kObjectKinds)
+    if (!rKind.strTypeWord.empty() && strLower == rKind.strTypeWord)
+      return TRTypeFilter{rKind.intMaintype, rKind.intSubtype == zelto::kAnySubtype ? -1 : rKind.intSubtype};
   if (strLower.rfind("fs:", 0) == 0) {
     const char* pBegin = strLower.data() + 3;
     const char* pEnd = strLower.data() + strLower.size();

@@ -11,6 +11,7 @@
 #include "core/add/FileAnalysis.h"
 #include "core/add/ImportObjects.h"
 #include "core/add/PCFile.h"
+#include "core/card/ObjectKindTable.h"
 #include "core/card/ObjectName.h"
 
 namespace {
@@ -26,7 +27,8 @@ bool KindFromArgs(const TCliArgs& rArgs, std::optional<TRTypeFilter>& rKind) {
   if (!strType) return true;
   rKind = ParseTypeFilter(*strType);
   const auto IsRomCode = [](int intCode) {
-    return (intCode >= 1 && intCode <= 11) || (intCode >= 81 && intCode <= 91);
+    return intCode >= 0 && intCode <= 255 &&
+           !zelto::FindObjectKind(zelto::kTypeFilingSystem, static_cast<std::uint8_t>(intCode)).strRomFamily.empty();
   };
   if (rKind && ((rKind->intMaintype == zelto::kTypeFilingSystem && IsRomCode(rKind->intSubtype)) ||
                 rKind->intMaintype == zelto::kTypeTool || rKind->intMaintype == zelto::kTypeImage)) {

@@ -1,52 +1,17 @@
 #include "core/card/GlobalStuffIcons.h"
 
+#include "core/card/ObjectKindTable.h"
 #include "core/common/TextCompare.h"
 
 namespace {
 
-// Filing-system ROM codes by family; the original image's code is the patched one + 80.
-enum class TRomFamily { None, DNFS, DFS, ADFS };
-
-TRomFamily RomFamily(int intPatchedCode) {
-  switch (intPatchedCode) {
-    case 1:
-      return TRomFamily::DNFS;
-    case 2:
-    case 4:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-      return TRomFamily::DFS;
-    case 3:
-    case 5:
-    case 7:
-    case 11:
-      return TRomFamily::ADFS;
-    default:
-      return TRomFamily::None;
-  }
-}
-
-std::string FilingSystemKey(int intSubtype) {
-  const bool lPatched = intSubtype >= 1 && intSubtype <= 11;
-  const bool lOriginal = intSubtype >= 81 && intSubtype <= 91;
-  if (!lPatched && !lOriginal) return {};
-  std::string strKey;
-  switch (RomFamily(lPatched ? intSubtype : intSubtype - 80)) {
-    case TRomFamily::DNFS:
-      strKey = "fs_dnfs";
-      break;
-    case TRomFamily::DFS:
-      strKey = "fs_dfs";
-      break;
-    case TRomFamily::ADFS:
-      strKey = "fs_adfs";
-      break;
-    case TRomFamily::None:
-      return {};
-  }
-  return lPatched ? strKey + "_patched" : strKey;
+// "fs_dfs", "fs_adfs" or "fs_dnfs" by the ROM's family, "_patched" for a patched image.
+std::string FilingSystemKey(const TRZelto_CatalogueEntry& rEntry) {
+  const std::string_view strFamily = zelto::FindObjectKind(rEntry).strRomFamily;
+  if (strFamily.empty()) return {};
+  std::string strKey = "fs_";
+  for (const char c : strFamily) strKey += static_cast<char>(c - 'A' + 'a');
+  return rEntry.intObjectSubtype < zelto::kOriginalRomOffset ? strKey + "_patched" : strKey;
 }
 
 }  // namespace
@@ -56,7 +21,7 @@ std::string GetCatEntryIconKey(const TRZelto_CatalogueEntry& rEntry) {
     case zelto::kTypeDeleted:
       return "deleted";
     case zelto::kTypeFilingSystem:
-      return FilingSystemKey(rEntry.intObjectSubtype);
+      return FilingSystemKey(rEntry);
     case zelto::kTypeTool:
       return "tool";
     case zelto::kTypeImage:

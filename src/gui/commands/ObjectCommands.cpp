@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTreeWidgetItemIterator>
 
+#include "core/card/ObjectKindTable.h"
 #include "core/commands/Backup.h"
 #include "core/commands/BackupIndex.h"
 #include "gui/commands/ObjectMenu.h"
@@ -131,8 +132,7 @@ void TObjectCommands::mnuPopupSaveObjectClick() {
     if (i > aSelected.size()) break;
     const PRZelto_CatalogueEntry pEntry = aSelected[i - 1]->Data();
     if (!pEntry) continue;
-    const bool lUEF = pEntry->intObjectMaintype == zelto::kTypeImage && pEntry->intObjectSubtype != zelto::kImageDFS &&
-                      pEntry->intObjectSubtype != zelto::kImageADFS && ObjectIsUEF(rZelto, *pEntry);
+    const bool lUEF = zelto::SaveAsDependsOnUEF(zelto::FindObjectKind(*pEntry)) && ObjectIsUEF(rZelto, *pEntry);
     const QString strPath = FileDialogs().SaveFileName(SaveDialogSetup(*pEntry, lUEF));
     if (strPath.isEmpty()) {
       if (i < aSelected.size())

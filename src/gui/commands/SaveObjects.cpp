@@ -5,20 +5,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/card/ObjectKindTable.h"
 #include "core/common/TextCompare.h"
 #include "core/view/DamageText.h"
 #include "gui/shell/CoreText.h"
 
 namespace {
-
-constexpr char kObjectsFilter[] = "Objects (*.bin)|*.BIN";
-constexpr char kImagesFilter[] =
-    "Objects (*.bin)|*.BIN|ADFS (*.adfs)|*.ADFS|DFS singlesided (*.ssd)|*.SSD|Tape (*.uef)|*.UEF";
-constexpr char kAllFilesFilter[] = "|All files (*.*)|*.*";
-// Filter indexes of the image filter's entries.
-constexpr int kADFSFilter = 2;
-constexpr int kDFSFilter = 3;
-constexpr int kTapeFilter = 4;
 
 constexpr std::uint32_t kCopyChunk = 1024 * 1024;
 constexpr std::size_t kUEFSignatureLength = 10;  // "UEF File!" and a zero byte
@@ -44,38 +36,13 @@ QString ProposedFileName(const TRZelto_CatalogueEntry& rEntry) {
 }
 
 TRFileDialogSetup SaveDialogSetup(const TRZelto_CatalogueEntry& rEntry, bool lObjectIsUEF) {
+  const zelto::TRObjectKind& rKind = zelto::FindObjectKind(rEntry);
+  const zelto::TRSaveChoice rChoice = zelto::SaveChoice(rKind, lObjectIsUEF);
   TRFileDialogSetup r;
-  r.intFilterIndex = 1;
-  r.strFilter = QString::fromLatin1(kObjectsFilter);
-  r.strDefaultExt = QStringLiteral("bin");
-  QString strKind;
-  switch (rEntry.intObjectMaintype) {
-    case zelto::kTypeDeleted:
-      strKind = QStringLiteral("Deleted object");
-      break;
-    case zelto::kTypeFilingSystem:
-      strKind = QStringLiteral("Filingsystem");
-      break;
-    case zelto::kTypeTool:
-      strKind = QStringLiteral("Tool");
-      break;
-    default:
-      strKind = QStringLiteral("Discimage");
-      r.strFilter = QString::fromLatin1(kImagesFilter);
-      if (rEntry.intObjectSubtype == zelto::kImageDFS) {
-        r.intFilterIndex = kDFSFilter;
-        r.strDefaultExt = QStringLiteral("ssd");
-      } else if (rEntry.intObjectSubtype == zelto::kImageADFS) {
-        r.intFilterIndex = kADFSFilter;
-        r.strDefaultExt = QStringLiteral("adfs");
-      } else if (lObjectIsUEF) {
-        // Only a UEF container is offered as .uef; plain tape blocks are not one.
-        r.intFilterIndex = kTapeFilter;
-        r.strDefaultExt = QStringLiteral("uef");
-      }
-      break;
-  }
-  r.strFilter += QString::fromLatin1(kAllFilesFilter);
+  r.strFilter = FromLatin1(rChoice.strFilter);
+  r.intFilterIndex = rChoice.intFilterIndex;
+  r.strDefaultExt = FromLatin1(rChoice.strExtension);
+  const QString strKind = FromLatin1(std::string(rKind.strKindWord));
   const QString strName = FromLatin1(zelto::EntryName(rEntry));
   r.strTitle = QStringLiteral("Save ") + strKind + QLatin1Char(' ') + strName + QStringLiteral(" as...");
   r.strFileName = ProposedFileName(rEntry);

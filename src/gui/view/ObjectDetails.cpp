@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "core/card/ObjectKindTable.h"
 #include "core/formats/AcornDFS.h"
 #include "core/formats/UEF.h"
 #include "core/view/CardInfoText.h"
@@ -137,7 +138,7 @@ void TObjectDetails::UpdateObjectInfo(const TRZelto_CatalogueEntry* pCatEntry) {
     return;
   }
   const bool lHex = FrContext.objSettings.lShowNumbersInHex();
-  lblObjectType->setText(FromLatin1(ObjectKindText(*pCatEntry)));
+  lblObjectType->setText(FromLatin1(zelto::ObjectKindText(*pCatEntry)));
   lblObjectFullname->setText(FromLatin1(zelto::EntryName(*pCatEntry)));
   lblObjectMMCPosition->setText(FromCoreText(ObjectNumberText(pCatEntry->intMMCAddress, lHex, ThousandsSeparator())));
   lblObjectSize->setText(FromCoreText(ObjectNumberText(pCatEntry->intSizeInBytes, lHex, ThousandsSeparator())));
