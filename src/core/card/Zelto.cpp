@@ -455,6 +455,32 @@ bool TZelto::ReadMMC(void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t 
   return true;
 }
 
+bool TZelto::ReadMMCBulk(void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer) {
+  if (intTotalBytesToTransfer < intCacheSize || intCacheSize == 0)
+    return ReadMMC(pBuffer, intZeltoAddress, intTotalBytesToTransfer);
+  if (!InUsableArea("Read", intZeltoAddress, intTotalBytesToTransfer)) return false;
+  const TDeviceSession session(*this);
+  if (!session) return false;
+  auto* pOut = static_cast<std::uint8_t*>(pBuffer);
+  std::string strReason;
+  const std::int64_t intRead =
+      FpDevice->Read(static_cast<std::uint64_t>(intZeltoAddress), pOut, intTotalBytesToTransfer, strReason);
+  if (intRead < 0) {
+    ReportDeviceError("read from", strReason);
+    return false;
+  }
+  // Where the device has no bytes the caller gets zeros, as from ReadMMC.
+  std::memset(pOut + intRead, 0, intTotalBytesToTransfer - static_cast<std::uint32_t>(intRead));
+  ApplyOverlay(pOut, intZeltoAddress, static_cast<std::size_t>(intRead));
+  // The cache window shows the card with what is not yet written: it wins where it overlaps.
+  const std::int64_t intFrom = std::max(intZeltoAddress, intCacheZeltoStartaddress);
+  const std::int64_t intTo = std::min(intZeltoAddress + intRead, intCacheZeltoStartaddress + intCacheBytesCached);
+  if (intFrom < intTo)
+    std::memcpy(pOut + (intFrom - intZeltoAddress), pCache.data() + (intFrom - intCacheZeltoStartaddress),
+                static_cast<std::size_t>(intTo - intFrom));
+  return true;
+}
+
 // ---------------------------------------------------------------- write path
 
 bool TZelto::WriteRawBytes(const void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer) {

@@ -81,6 +81,10 @@ class TZelto {
   // Copies card bytes into pBuffer through the cache. False when the device failed
   // (already reported) or the range lies outside the card's usable area.
   bool ReadMMC(void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer);
+  // The same for bulk reads: a range at least the cache's size goes straight from the
+  // device in one read (with any bytes still unwritten in the cache laid over it),
+  // so that it neither passes through nor evicts the cache window.
+  bool ReadMMCBulk(void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer);
 
   // Writes the catalogue and every dirty byte to the card and makes them durable.
   // False when something did not reach the card; it then stays dirty.

@@ -3,6 +3,7 @@
 // and the listing of a tape. Texts are 8-bit (Latin-1) characters, byte for byte.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,8 @@ std::vector<std::string> ShowDFSSideCatalogue(const TDFSDiscSide& rSide);
 
 // The listing of a tape's files.
 std::vector<std::string> ShowTapeCatalogue(const TUEF& objTape);
+// The most of a tape object that is read to list its files (a tape of a few
+// hundred files is well under 1 MiB).
+inline constexpr std::uint32_t kTapeCatalogueBytes = 64 * 1024 * 1024;
 
 }  // namespace zelto

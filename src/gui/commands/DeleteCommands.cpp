@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/card/ZeltoObjects.h"
 #include "gui/commands/ObjectCommands.h"
 #include "gui/shell/CoreText.h"
 #include "gui/shell/Main.h"
@@ -71,12 +72,10 @@ void TObjectCommands::DeleteNodeObjects(TMyTreeNode* pNode) {
                                 : FaLiveEntries.count(pEntry) > 0;
   if (lInCatalogue) {
     if (FrMain.objSettings().lUseDeletedObjects()) {
-      TRZelto_CatalogueEntry rDeleted = *pEntry;
-      rDeleted.intObjectMaintype = zelto::kTypeDeleted;
       // A failed header rewrite has been reported and changed nothing: the node stays.
-      if (!rZelto.UpdateCatEntry(pEntry, &rDeleted)) return;
+      if (!zelto::MoveObjectToDeleted(rZelto, pEntry)) return;
       FrMain.treevwObjects->AddObjectToTree(FrMain.treevwObjects->KindGroup(TObjectTree::kDeletedObjects), pEntry);
-    } else if (!rZelto.DeleteCatEntry(pEntry)) {
+    } else if (!zelto::RemoveObject(rZelto, pEntry)) {
       return;
     } else {
       FaLiveEntries.erase(pEntry);
@@ -96,11 +95,7 @@ void TObjectCommands::actnRemoveDeletedObjectsExecute() {
     const TObjectTree::TBulkChange bulk(rTree);
     qDeleteAll(pDeletedGroup->takeChildren());
   }
-  for (std::size_t i = 0; i < rZelto.aCatalogue().size();) {
-    const PRZelto_CatalogueEntry pEntry = rZelto.aCatalogue()[i];
-    if (pEntry->intObjectMaintype == zelto::kTypeDeleted && rZelto.DeleteCatEntry(pEntry)) continue;
-    ++i;
-  }
+  zelto::RemoveDeletedObjects(rZelto);  // the card was found writable: nothing refuses
   rTree.TidyTreeNodes();
   ShowCurrentState();
 }
