@@ -23,8 +23,7 @@ std::vector<std::string> ShowDFSSideCatalogue(const TDFSDiscSide& rSide);
 
 // The listing of a tape's files.
 std::vector<std::string> ShowTapeCatalogue(const TUEF& objTape);
-// The most of a tape object that is read to list its files (a tape of a few
-// hundred files is well under 1 MiB).
-inline constexpr std::uint32_t kTapeCatalogueBytes = 64 * 1024 * 1024;
+// A tape's files are listed from the whole tape: the UEF reader needs all of it.
+inline constexpr std::uint32_t kTapeCatalogueBytes = UINT32_MAX;
 
 }  // namespace zelto
