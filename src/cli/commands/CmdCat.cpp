@@ -7,6 +7,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliObjects.h"
 #include "core/card/ObjectName.h"
+#include "core/card/ZeltoObjects.h"
 #include "core/formats/AcornDFS.h"
 #include "core/formats/UEF.h"
 #include "core/view/CatalogueText.h"
@@ -19,15 +20,11 @@ void PrintLines(const std::vector<std::string>& aLines, const TCliArgs& rArgs) {
 
 // The sides as the details pane reads them from the card, one after the other.
 int ShowDisc(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const TCliArgs& rArgs, TUserMessages& rMessages) {
+  std::vector<std::uint8_t> aObject;
+  if (!zelto::ReadObjectWhole(rZelto, rEntry, TAcornDFSDiscObject::kObjectSidesBytes, aObject, rMessages))
+    return kExitFailure;
   TAcornDFSDiscObject objDisc;
-  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
-  objDisc.AddObjectSides(rEntry.intSizeInBytes, [&](std::uint32_t intOffset, std::uint8_t* pBuffer) {
-    // Only what lies inside the object, and on the card, is read; the rest of the
-    // 1024 bytes stays zero.
-    const std::uint32_t intCount =
-        intOffset < intReadable ? std::min(TAcornDFSDiscObject::kCatalogueBytes, intReadable - intOffset) : 0;
-    if (intCount > 0) rZelto.ReadMMC(pBuffer, std::int64_t{rEntry.intMMCAddress} + intOffset, intCount);
-  });
+  objDisc.AddObjectSides(aObject, rEntry.intSizeInBytes);
   if (objDisc.aDiscSides().empty()) {
     rMessages.Error("The object '" + zelto::PrintableText(zelto::EntryName(rEntry)) +
                     "' holds no readable DFS catalogue.");
@@ -42,12 +39,8 @@ int ShowDisc(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const TCliArg
 }
 
 int ShowTape(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const TCliArgs& rArgs, TUserMessages& rMessages) {
-  std::vector<std::uint8_t> aImage(rZelto.intReadableBytes(rEntry));
-  if (!aImage.empty() &&
-      !rZelto.ReadMMC(aImage.data(), rEntry.intMMCAddress, static_cast<std::uint32_t>(aImage.size()))) {
-    rMessages.Error("Could not read from Zelto.");
-    return kExitFailure;
-  }
+  std::vector<std::uint8_t> aImage;
+  if (!zelto::ReadObjectWhole(rZelto, rEntry, zelto::kTapeCatalogueBytes, aImage, rMessages)) return kExitFailure;
   TUEF objTape;
   objTape.FetchUEF(aImage);  // whatever catalogue was found is shown
   PrintLines(zelto::ShowTapeCatalogue(objTape), rArgs);

@@ -2,35 +2,15 @@
 
 #include <filesystem>
 #include <iostream>
-#include <vector>
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/CliFiles.h"
 #include "cli/CliObjects.h"
+#include "core/card/ZeltoObjects.h"
 #include "core/view/DamageText.h"
 
 namespace {
-
-constexpr std::uint32_t kChunk = 1024 * 1024;
-
-// Reads the object piece by piece and hands each piece to fnWrite; a damaged entry
-// gives what the card holds of it.
-template <typename TWriter>
-bool CopyObject(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, TUserMessages& rMessages, TWriter fnWrite) {
-  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
-  std::vector<std::uint8_t> aBuffer(std::min(kChunk, std::max<std::uint32_t>(intReadable, 1)));
-  for (std::uint32_t intDone = 0; intDone < intReadable;) {
-    const std::uint32_t intCount = std::min(kChunk, intReadable - intDone);
-    if (!rZelto.ReadMMC(aBuffer.data(), std::int64_t{rEntry.intMMCAddress} + intDone, intCount)) {
-      rMessages.Error("Could not read from Zelto.");
-      return false;
-    }
-    if (!fnWrite(aBuffer.data(), intCount)) return false;
-    intDone += intCount;
-  }
-  return true;
-}
 
 int RunGet(TCliContext& rContext, const TCliArgs& rArgs) {
   TRTypeFilter rFilter;
@@ -44,9 +24,14 @@ int RunGet(TCliContext& rContext, const TCliArgs& rArgs) {
 
   const std::string strPath = rArgs.Value("--output").value_or(SafeFileName(zelto::EntryName(rEntry)));
   if (strPath == "-") {
-    const bool lDone = CopyObject(*pZelto, rEntry, rMessages, [](const void* p, std::size_t n) {
-      return static_cast<bool>(std::cout.write(static_cast<const char*>(p), static_cast<std::streamsize>(n)));
-    });
+    TNoProgress rNoProgress;
+    const bool lDone = zelto::ReadObject(
+                           *pZelto, rEntry,
+                           [](const std::uint8_t* p, std::uint32_t n) {
+                             return static_cast<bool>(
+                                 std::cout.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n)));
+                           },
+                           rNoProgress, rMessages) == zelto::TObjectRead::Done;
     std::cout.flush();
     if (!lDone || !std::cout) return kExitFailure;
     zelto::WarnIfSavedDamaged(*pZelto, *pEntry, rMessages);
@@ -61,8 +46,11 @@ int RunGet(TCliContext& rContext, const TCliArgs& rArgs) {
   }
   TOutputFile rFile;
   if (!rFile.Create(strPath, lReplace, rMessages)) return kExitFailure;
-  const bool lDone = CopyObject(*pZelto, rEntry, rMessages,
-                                [&](const void* p, std::size_t n) { return rFile.Write(p, n, rMessages); });
+  TNoProgress rNoProgress;
+  const bool lDone =
+      zelto::ReadObject(
+          *pZelto, rEntry, [&](const std::uint8_t* p, std::uint32_t n) { return rFile.Write(p, n, rMessages); },
+          rNoProgress, rMessages) == zelto::TObjectRead::Done;
   if (!lDone || !rFile.Commit(rMessages)) return kExitFailure;
   zelto::WarnIfSavedDamaged(*pZelto, *pEntry, rMessages);
   return kExitOK;

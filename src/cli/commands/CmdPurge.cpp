@@ -1,20 +1,17 @@
 // zelto purge: every deleted object leaves the catalogue and frees its space.
 
-#include <vector>
-
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "core/card/ZeltoObjects.h"
 
 namespace {
 
 int RunPurge(TCliContext& rContext, const TCliArgs&) {
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
-  std::vector<PRZelto_CatalogueEntry> aDeleted;
-  for (const PRZelto_CatalogueEntry p : pZelto->aCatalogue())
-    if (p->intObjectMaintype == zelto::kTypeDeleted) aDeleted.push_back(p);
-  for (const PRZelto_CatalogueEntry p : aDeleted) pZelto->DeleteCatEntry(p);
-  return rContext.FlushCard() ? kExitOK : kExitFailure;
+  const bool lAllRemoved = zelto::RemoveDeletedObjects(*pZelto);
+  // What was removed reaches the card even when a later object could not be.
+  return rContext.FlushCard() && lAllRemoved ? kExitOK : kExitFailure;
 }
 
 const TCliCommandRegistration kPurge({

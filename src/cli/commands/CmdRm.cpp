@@ -6,6 +6,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/CliObjects.h"
+#include "core/card/ZeltoObjects.h"
 
 namespace {
 
@@ -37,15 +38,7 @@ int RunRm(TCliContext& rContext, const TCliArgs& rArgs) {
   bool lAllDone = true;
   for (const PRZelto_CatalogueEntry p : aEntries) {
     const std::string strName = zelto::EntryName(*p);
-    bool lDone;
-    if (lPermanent) {
-      lDone = pZelto->DeleteCatEntry(p);
-    } else {
-      TRZelto_CatalogueEntry rDeleted = *p;
-      rDeleted.intObjectMaintype = zelto::kTypeDeleted;
-      lDone = pZelto->UpdateCatEntry(p, &rDeleted);
-    }
-    if (!lDone) {
+    if (!(lPermanent ? zelto::RemoveObject(*pZelto, p) : zelto::MoveObjectToDeleted(*pZelto, p))) {
       rMessages.Error("The object '" + strName + "' could not be deleted.");
       lAllDone = false;
     }

@@ -78,8 +78,11 @@ class TZelto {
   bool Initialize(std::uint32_t intMaxCacheSize, const std::string& strDrivename,
                   TCardAccess access = TCardAccess::Write);
 
-  // Copies card bytes into pBuffer through the cache. False when the device failed
-  // (already reported) or the range lies outside the card's usable area.
+  // Copies card bytes into pBuffer. Small reads go through the cache; a range of at
+  // least the cache's size outside the cache window goes straight from the device
+  // into pBuffer (after unwritten bytes are written), so it neither costs a copy nor
+  // evicts the window. False when the device failed (already reported) or the range
+  // lies outside the card's usable area.
   bool ReadMMC(void* pBuffer, std::int64_t intZeltoAddress, std::uint32_t intTotalBytesToTransfer);
 
   // Writes the catalogue and every dirty byte to the card and makes them durable.

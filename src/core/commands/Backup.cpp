@@ -9,6 +9,7 @@
 
 #include "core/add/PCFile.h"
 #include "core/card/ObjectName.h"
+#include "core/card/ZeltoObjects.h"
 #include "core/commands/BackupIndex.h"
 #include "core/commands/NewPCFile.h"
 #include "core/view/DamageText.h"
@@ -18,9 +19,6 @@ using namespace zelto;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Object data is copied in pieces of this size, so that large objects need no large buffer.
-constexpr std::uint32_t kCopyChunk = 1024 * 1024;
 
 std::string WithReason(const std::string& strText, const std::string& strReason) {
   return strReason.empty() ? strText : strText + "\n" + strReason;
@@ -43,19 +41,23 @@ enum class TImageCopy { Written, NotCreated, NotRead, NotWritten };
 // Copies the object's bytes into a new file under a passing name and names it strPath
 // once it is whole; nothing remains of a copy that failed.
 TImageCopy CopyObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const std::string& strPath,
-                            std::vector<std::uint8_t>& aChunk, std::string& strReason) {
+                            std::string& strReason, TUserMessages& rMessages) {
   TNewPCFile file;
   if (!file.CreateBeside(strPath, strReason)) return TImageCopy::NotCreated;
-  // A damaged entry gives what the card holds of it.
-  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
-  for (std::uint32_t intDone = 0; intDone < intReadable;) {
-    const std::uint32_t intCount = std::min(kCopyChunk, intReadable - intDone);
-    if (!rZelto.ReadMMC(aChunk.data(), std::int64_t{rEntry.intMMCAddress} + intDone, intCount))
+  // A damaged entry gives what the card holds of it. A Cancel is seen between objects only.
+  TNoProgress rNoProgress;
+  switch (ReadObject(
+      rZelto, rEntry, [&](const std::uint8_t* p, std::uint32_t n) { return file.Write(p, n, strReason); }, rNoProgress,
+      rMessages)) {
+    case TObjectRead::Done:
+      return file.Finish(strPath, strReason) ? TImageCopy::Written : TImageCopy::NotWritten;
+    case TObjectRead::NotRead:
       return TImageCopy::NotRead;
-    if (!file.Write(aChunk.data(), intCount, strReason)) return TImageCopy::NotWritten;
-    intDone += intCount;
+    case TObjectRead::NotTaken:
+    case TObjectRead::Cancelled:
+      break;
   }
-  return file.Finish(strPath, strReason) ? TImageCopy::Written : TImageCopy::NotWritten;
+  return TImageCopy::NotWritten;
 }
 
 // The index file, written last under a passing name and then named.
@@ -189,7 +191,6 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
   }
   const bool lBeside = strBuild != strFolder;
 
-  std::vector<std::uint8_t> aChunk(kCopyChunk);
   std::string strIndex = BackupHeaderLine(strDateTime) + kBackupLineEnd;
   bool lCancelled = false;
   bool lWriteFailed = false;
@@ -207,7 +208,7 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
     const std::string strPath = BackupImagePath(strBuild, strImage);
     const std::string strShownPath = BackupImagePath(strFolder, strImage);
     std::string strReason;
-    switch (CopyObjectToFile(rZelto, rEntry, strPath, aChunk, strReason)) {
+    switch (CopyObjectToFile(rZelto, rEntry, strPath, strReason, rMessages)) {
       case TImageCopy::Written:
         ++rReport.intImagesWritten;
         if (WarnIfSavedDamaged(rZelto, rEntry, rMessages)) ++rReport.intDamagedImages;
@@ -217,8 +218,7 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
       case TImageCopy::NotCreated:
         rMessages.Error(WithReason(CouldNotCreateText(strShownPath), strReason));
         break;
-      case TImageCopy::NotRead:
-        rMessages.Error("Could not read from Zelto.");
+      case TImageCopy::NotRead:  // the read said so
         break;
       case TImageCopy::NotWritten:
         // Most likely a full disk: every further image would fail as well.

@@ -158,8 +158,11 @@ std::size_t TAcornDFSDiscObject::AddObjectSides(std::uint32_t intObjectSize,
 }
 
 std::size_t TAcornDFSDiscObject::AddObjectSides(const std::vector<std::uint8_t>& aObject) {
-  const auto intSize = static_cast<std::uint32_t>(std::min<std::size_t>(aObject.size(), 0xFFFFFFFFu));
-  return AddObjectSides(intSize, [&aObject](std::uint32_t intOffset, std::uint8_t* pBuffer) {
+  return AddObjectSides(aObject, static_cast<std::uint32_t>(std::min<std::size_t>(aObject.size(), 0xFFFFFFFFu)));
+}
+
+std::size_t TAcornDFSDiscObject::AddObjectSides(const std::vector<std::uint8_t>& aObject, std::uint32_t intObjectSize) {
+  return AddObjectSides(intObjectSize, [&aObject](std::uint32_t intOffset, std::uint8_t* pBuffer) {
     if (intOffset >= aObject.size()) return;
     std::memcpy(pBuffer, aObject.data() + intOffset,
                 std::min<std::size_t>(kCatalogueBytes, aObject.size() - intOffset));

@@ -67,6 +67,11 @@ class TAcornDFSDiscObject {
                              const std::function<void(std::uint32_t intOffset, std::uint8_t* pBuffer1024)>& fnRead);
   // The same over an object held whole in memory.
   std::size_t AddObjectSides(const std::vector<std::uint8_t>& aObject);
+  // The same over the first bytes of an object of intObjectSize bytes (those past
+  // aObject read as zero); the first kObjectSidesBytes bytes are all it looks at.
+  std::size_t AddObjectSides(const std::vector<std::uint8_t>& aObject, std::uint32_t intObjectSize);
+  // Where the last side's catalogue ends at the latest: sides of 1023 sectors each.
+  static constexpr std::uint32_t kObjectSidesBytes = (kMaxObjectSides - 1) * 1023 * kSectorSize + kCatalogueBytes;
 
   const std::vector<TDFSDiscSide>& aDiscSides() const { return FaDiscSides; }
 

@@ -3,6 +3,7 @@
 // and the listing of a tape. Texts are 8-bit (Latin-1) characters, byte for byte.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,7 @@ std::vector<std::string> ShowDFSSideCatalogue(const TDFSDiscSide& rSide);
 
 // The listing of a tape's files.
 std::vector<std::string> ShowTapeCatalogue(const TUEF& objTape);
+// A tape's files are listed from the whole tape: the UEF reader needs all of it.
+inline constexpr std::uint32_t kTapeCatalogueBytes = UINT32_MAX;
 
 }  // namespace zelto

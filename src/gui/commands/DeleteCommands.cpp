@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/card/ZeltoObjects.h"
 #include "gui/commands/ObjectCommands.h"
 #include "gui/shell/CoreText.h"
 #include "gui/view/ObjectTree.h"
@@ -71,13 +72,11 @@ void TObjectCommands::DeleteNodeObjects(TMyTreeNode* pNode) {
                                 : FaLiveEntries.count(pEntry) > 0;
   if (lInCatalogue) {
     if (FrHost.Context().objSettings.lUseDeletedObjects()) {
-      TRZelto_CatalogueEntry rDeleted = *pEntry;
-      rDeleted.intObjectMaintype = zelto::kTypeDeleted;
       // A failed header rewrite has been reported and changed nothing: the node stays.
-      if (!rZelto.UpdateCatEntry(pEntry, &rDeleted)) return;
+      if (!zelto::MoveObjectToDeleted(rZelto, pEntry)) return;
       TObjectTree& rTree = FrHost.ObjectTree();
       rTree.AddObjectToTree(rTree.KindGroup(TObjectTree::kDeletedObjects), pEntry);
-    } else if (!rZelto.DeleteCatEntry(pEntry)) {
+    } else if (!zelto::RemoveObject(rZelto, pEntry)) {
       return;
     } else {
       FaLiveEntries.erase(pEntry);
@@ -97,11 +96,7 @@ void TObjectCommands::actnRemoveDeletedObjectsExecute() {
     const TObjectTree::TBulkChange bulk(rTree);
     qDeleteAll(pDeletedGroup->takeChildren());
   }
-  for (std::size_t i = 0; i < rZelto.aCatalogue().size();) {
-    const PRZelto_CatalogueEntry pEntry = rZelto.aCatalogue()[i];
-    if (pEntry->intObjectMaintype == zelto::kTypeDeleted && rZelto.DeleteCatEntry(pEntry)) continue;
-    ++i;
-  }
+  zelto::RemoveDeletedObjects(rZelto);  // the card was found writable: nothing refuses
   rTree.TidyTreeNodes();
   FrHost.ShowCurrentNode();
 }

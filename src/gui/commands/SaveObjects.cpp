@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/card/ObjectKindTable.h"
+#include "core/card/ZeltoObjects.h"
 #include "core/common/TextCompare.h"
 #include "core/view/DamageText.h"
 #include "gui/shell/CoreText.h"
 
 namespace {
 
-constexpr std::uint32_t kCopyChunk = 1024 * 1024;
 constexpr std::size_t kUEFSignatureLength = 10;  // "UEF File!" and a zero byte
 
 std::string NativePath(const QString& strPath) { return QDir::toNativeSeparators(strPath).toStdString(); }
@@ -57,22 +57,22 @@ bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, cons
     return false;
   }
   // A damaged entry gives what the card holds of it, and a warning once it is saved.
-  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
-  std::vector<char> aChunk(std::min(kCopyChunk, std::max<std::uint32_t>(intReadable, 1)));
-  for (std::uint32_t intDone = 0; intDone < intReadable;) {
-    const std::uint32_t intCount = std::min(kCopyChunk, intReadable - intDone);
-    if (!rZelto.ReadMMC(aChunk.data(), std::int64_t{rEntry.intMMCAddress} + intDone, intCount)) {
-      file.resize(0);
-      file.close();
-      rMessages.Error("Could not read from Zelto.");
-      return false;
-    }
-    if (file.write(aChunk.data(), intCount) != static_cast<qint64>(intCount)) {
-      file.close();
-      rMessages.Error("Could not write file '" + NativePath(strPath) + "'.");
-      return false;
-    }
-    intDone += intCount;
+  TNoProgress rNoProgress;
+  const zelto::TObjectRead read = zelto::ReadObject(
+      rZelto, rEntry,
+      [&file](const std::uint8_t* p, std::uint32_t n) {
+        return file.write(reinterpret_cast<const char*>(p), n) == static_cast<qint64>(n);
+      },
+      rNoProgress, rMessages);
+  if (read == zelto::TObjectRead::NotRead) {
+    file.resize(0);
+    file.close();
+    return false;
+  }
+  if (read != zelto::TObjectRead::Done) {
+    file.close();
+    rMessages.Error("Could not write file '" + NativePath(strPath) + "'.");
+    return false;
   }
   file.close();
   if (file.error() != QFileDevice::NoError) {

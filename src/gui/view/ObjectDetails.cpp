@@ -1,7 +1,6 @@
 #include "gui/view/ObjectDetails.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -15,6 +14,7 @@
 #include <functional>
 
 #include "core/card/ObjectKindTable.h"
+#include "core/card/ZeltoObjects.h"
 #include "core/formats/AcornDFS.h"
 #include "core/formats/UEF.h"
 #include "core/view/CardInfoText.h"
@@ -226,17 +226,13 @@ QStringList TObjectDetails::ShowADFSDiscDetails(const TRZelto_CatalogueEntry& rE
 
 QStringList TObjectDetails::ShowDFSDiscDetails(const TRZelto_CatalogueEntry& rEntry) {
   TAcornDFSDiscObject objDisc;
-  TZelto& rZelto = FrContext.Zelto();
-  const std::uint32_t intReadable = rZelto.intReadableBytes(rEntry);
   // Each side's first 1024 bytes, never past the object's end or what the card holds
-  // of it (a short image reads as zero-padded); a failed read shows as a side that is not one.
-  objDisc.AddObjectSides(rEntry.intSizeInBytes, [&](std::uint32_t intOffset, std::uint8_t* pBuffer) {
-    if (intOffset >= intReadable) return;
-    const std::uint32_t intCount = std::min(TAcornDFSDiscObject::kCatalogueBytes, intReadable - intOffset);
-    if (!rZelto.ReadMMC(pBuffer, std::int64_t{rEntry.intMMCAddress} + intOffset, intCount)) {
-      std::memset(pBuffer, 0, TAcornDFSDiscObject::kCatalogueBytes);
-    }
-  });
+  // of it (a short image reads as zero-padded); after a failed read no side is listed.
+  std::vector<std::uint8_t> aObject;
+  if (zelto::ReadObjectWhole(FrContext.Zelto(), rEntry, TAcornDFSDiscObject::kObjectSidesBytes, aObject,
+                             FrContext.Messages()))
+    objDisc.AddObjectSides(aObject, rEntry.intSizeInBytes);
+  aObject = {};
   const std::vector<TDFSDiscSide>& aSides = objDisc.aDiscSides();
   for (std::size_t i = 0; i < aSides.size(); ++i) AddTab(FromLatin1(zelto::DFSSideCaption(i, aSides[i])));
   AddTab(QStringLiteral("[Hexview]"));
@@ -253,15 +249,17 @@ QStringList TObjectDetails::ShowDFSDiscDetails(const TRZelto_CatalogueEntry& rEn
 QStringList TObjectDetails::ShowTapeDetails(const TRZelto_CatalogueEntry& rEntry) {
   AddTab(QStringLiteral("Tape"));
   AddTab(QStringLiteral("[Hexview]"));
-  std::vector<std::uint8_t> aImage(FrContext.Zelto().intReadableBytes(rEntry));
-  if (!aImage.empty())
-    FrContext.Zelto().ReadMMC(aImage.data(), rEntry.intMMCAddress, static_cast<std::uint32_t>(aImage.size()));
+  std::vector<std::uint8_t> aImage;
+  const bool lRead =
+      zelto::ReadObjectWhole(FrContext.Zelto(), rEntry, zelto::kTapeCatalogueBytes, aImage, FrContext.Messages());
   TUEF objTape;
-  objTape.FetchUEF(aImage);  // whatever catalogue the reader found is shown
+  if (lRead) objTape.FetchUEF(aImage);  // whatever catalogue the reader found is shown
   aImage = {};
   QStringList aLines;
+  // After a failed read the tape tab stays empty rather than list a tape of no bytes.
   ChooseAmongTabs(
-      aLines, [&objTape](int) { return Latin1Lines(zelto::ShowTapeCatalogue(objTape)); }, rEntry);
+      aLines, [&objTape, lRead](int) { return lRead ? Latin1Lines(zelto::ShowTapeCatalogue(objTape)) : QStringList(); },
+      rEntry);
   return aLines;
 }
 
