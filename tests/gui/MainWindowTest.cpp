@@ -2,11 +2,15 @@
 // the first showing, the menus, the placement, reload, and the write-back at exit.
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 #include <new>
 
@@ -89,11 +93,64 @@ class TMainWindowTest : public QObject {
     for (int intCheck : {0, 1}) {
       TGuiFixture f(card.pCard);
       f.rKey.SetInteger("CheckForUpdates", intCheck);
+      f.rKey.SetText("UpdateServer", "");
       TfrmMain& frmMain = f.Create();
       QSignalSpy check(&frmMain, &TfrmMain::CheckForUpdatesAtStart);
       frmMain.show();
       QCOMPARE(check.count(), intCheck);
+      // The dialog opens once the event loop runs, after the window's first paint.
+      QVERIFY(!frmMain.findChild<QDialog*>("frmCheckUpdates"));
+      QCoreApplication::processEvents();
+      QDialog* pCheck = frmMain.findChild<QDialog*>("frmCheckUpdates");
+      QCOMPARE(pCheck != nullptr && pCheck->isVisible(), intCheck == 1);
+      if (pCheck) QVERIFY(pCheck->findChild<QTimer*>("tmrCloseWindow")->isActive());
     }
+  }
+
+  void theMenusOfferSettingsAndTheUpdateCheck() {
+    TTestCard card;
+    card.Format();
+    TGuiFixture f(card.pCard);
+    f.rKey.SetText("UpdateServer", "");
+    TfrmMain& frmMain = f.Open();
+    const QStringList aTools = Captions(Control<QMenu>(frmMain, "mnuTools"));
+    QCOMPARE(aTools.mid(aTools.size() - 2), (QStringList{"-", "&Settings..."}));
+    QCOMPARE(Captions(Control<QMenu>(frmMain, "mnuHelp")), (QStringList{"Check for &Updates...", "-", "&About"}));
+    // From the menu the check stays open until the user closes it.
+    Control<QAction>(frmMain, "mnuHelpCheckUpdates")->trigger();
+    QDialog* pCheck = Control<QDialog>(frmMain, "frmCheckUpdates");
+    QVERIFY(pCheck->isVisible());
+    QVERIFY(!pCheck->findChild<QTimer*>("tmrCloseWindow")->isActive());
+    pCheck->reject();
+  }
+
+  void aDriveGivenForTheRunIsNeverStored() {
+    TTestCard card;
+    card.Format();
+    TGuiFixture f(card.pCard);
+    f.rKey.SetText("MMCDrive", "/dev/configured");
+    TRMainWindowServices services = f.Services();
+    services.strDriveOverride = "memcard";
+    services.fnCandidateDrives = [] {
+      TRCandidateDrives r;
+      r.aDrives = {"/dev/sdb"};
+      return r;
+    };
+    TfrmMain frmMain(services);
+    frmMain.SetProgress(&f.rProgress);
+    frmMain.show();
+    // The run's card is open and named in the tree ...
+    QVERIFY(frmMain.objZelto().lValidZelto());
+    QVERIFY(Control<QTreeWidget>(frmMain, "treevwObjects")->topLevelItem(0)->text(0).startsWith("memcard"));
+    // ... while the settings, and OK in their dialog, keep the configured drive.
+    QCOMPARE(frmMain.objSettings().strMMCDrive(), std::string("/dev/configured"));
+    QTimer::singleShot(0, [] {
+      QWidget* pDialog = QApplication::activeModalWidget();
+      QVERIFY(pDialog && pDialog->objectName() == "frmSettings");
+      pDialog->findChild<QPushButton*>("btbtnOK")->click();
+    });
+    Control<QAction>(frmMain, "mnuToolsSettings")->trigger();
+    QCOMPARE(f.rKey.aValues().at("MMCDrive").strText, std::string("/dev/configured"));
   }
 
   void menusAndObjectNames() {

@@ -67,6 +67,11 @@ class TExplorerContext {
   bool lOperationRunning() const { return FrProgress.lRunning(); }
   void SetOnProgressUpdate(std::function<void()> fnOnUpdate) { FrProgress.SetOnUpdate(std::move(fnOnUpdate)); }
   const TBlockDeviceFactory& DeviceFactory() const { return FfnDeviceFactory; }
+  // A device or image given on the command line: opened in this run instead of the
+  // configured drive, and never written into the settings, so the settings dialog's
+  // OK can't make it the stored drive.
+  std::string strRunDrive;
+  const std::string& strDriveInUse() const { return strRunDrive.empty() ? objSettings.strMMCDrive() : strRunDrive; }
 
   TZeltoExplorerSettings objSettings;
   TObjectIconList imglstObjectIcons;

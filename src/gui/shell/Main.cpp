@@ -19,8 +19,10 @@
 #include "core/card/DebugLog.h"
 #include "core/view/UsageBar.h"
 #include "gui/commands/ObjectCommands.h"
+#include "gui/settings/SettingsDialog.h"
 #include "gui/shell/AboutSplash.h"
 #include "gui/shell/CoreText.h"
+#include "gui/update/CheckUpdates.h"
 #include "gui/view/ObjectDetails.h"
 #include "gui/view/ObjectTree.h"
 #include "gui/view/UsageBarPanel.h"
@@ -56,6 +58,7 @@ TfrmMain::TfrmMain(TRMainWindowServices rServices, QWidget* pParent)
   CreateLayout();
   // The object and card commands join the menus and run the actions.
   new TObjectCommands(*this);
+  AddSettingsAndUpdateMenus();
   RestorePlacement();
 }
 
@@ -118,6 +121,35 @@ void TfrmMain::CreateActionsAndMenus() {
   mnuPopup = new QMenu(this);
   mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
   mnuPopup->addAction(actnRefreshTree);
+}
+
+void TfrmMain::AddSettingsAndUpdateMenus() {
+  // Last in Tools and first in Help, after the commands have joined the menus.
+  mnuToolsSettings = NewAction(this, "mnuToolsSettings", "&Settings...");
+  mnuHelpCheckUpdates = NewAction(this, "mnuHelpCheckUpdates", "Check for &Updates...");
+  connect(mnuToolsSettings, &QAction::triggered, this, [this] { RunCommand([this] { ShowSettings(); }); });
+  connect(mnuHelpCheckUpdates, &QAction::triggered, this, [this] { RunCommand([this] { ShowUpdateCheck(false); }); });
+  connect(
+      this, &TfrmMain::CheckForUpdatesAtStart, this, [this] { ShowUpdateCheck(true); }, Qt::QueuedConnection);
+  mnuTools->addSeparator();
+  mnuTools->addAction(mnuToolsSettings);
+  mnuHelp->insertAction(mnuHelpAbout, mnuHelpCheckUpdates);
+  mnuHelp->insertSeparator(mnuHelpAbout);
+}
+
+void TfrmMain::ShowSettings() {
+  // Nothing is reloaded afterwards: drive and cache size take effect at the next reload.
+  TfrmSettings frmSettings(objSettings(), SettingsKey(), FrContext.Messages(),
+                           FrServices.fnCandidateDrives ? FrServices.fnCandidateDrives() : TRCandidateDrives(), this);
+  frmSettings.exec();
+}
+
+void TfrmMain::ShowUpdateCheck(bool lAtStart) {
+  if (!frmCheckUpdates) frmCheckUpdates = new TfrmCheckUpdates(objSettings(), this);
+  if (frmCheckUpdates->isVisible()) return;
+  frmCheckUpdates->lTimerEnabled = lAtStart;
+  // Modal, but the window behind keeps painting while the server answers.
+  frmCheckUpdates->open();
 }
 
 void TfrmMain::CreateLayout() {
@@ -225,7 +257,7 @@ void TfrmMain::setVisible(bool lVisible) {
 
 void TfrmMain::InitializeStore() {
   // The result is not examined: the tree and the bar show every outcome.
-  FrContext.Zelto().Initialize(objSettings().intMMCCacheSize(), objSettings().strMMCDrive());
+  FrContext.Zelto().Initialize(objSettings().intMMCCacheSize(), FrContext.strDriveInUse());
 }
 
 void TfrmMain::FormShow() {
@@ -233,7 +265,7 @@ void TfrmMain::FormShow() {
   SetStatusText(QStringLiteral("Initializing Zelto..."));
   objSettings().ReadSettingsFromRegistry(
       SettingsKey(), FrServices.fnPreselectedDrive ? FrServices.fnPreselectedDrive() : std::string());
-  if (!FrServices.strDriveOverride.empty()) objSettings().strCZeltoDrive = FrServices.strDriveOverride;
+  FrContext.strRunDrive = FrServices.strDriveOverride;
   InitializeStore();
   SetStatusText(QStringLiteral("Initializing Filingsystems..."));
   SetStatusText(QStringLiteral("Building catalogue..."));

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/card/BlockDevice.h"
+#include "core/settings/CandidateDrives.h"
 #include "core/settings/SettingsKey.h"
 #include "gui/commands/ObjectCommandHost.h"
 #include "gui/shell/ExplorerContext.h"
@@ -23,6 +24,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class TfrmCheckUpdates;
 class TfrmSplash;
 class TMyTreeNode;
 class TObjectDetails;
@@ -36,6 +38,8 @@ struct TRMainWindowServices {
   TBlockDeviceFactory fnDeviceFactory = OpenPlatformBlockDevice;
   // The default of a missing "MMCDrive": the preselected candidate drive.
   std::function<std::string()> fnPreselectedDrive;
+  // The candidate card drives the settings dialog offers (found once, at start-up).
+  std::function<TRCandidateDrives()> fnCandidateDrives;
   QString strExeFolder;  // the folder that holds imgs/
   // A device or card image to open in this run instead of the configured drive;
   // the stored setting stays as it is.
@@ -93,6 +97,8 @@ class TfrmMain final : public QMainWindow, private TObjectCommandHost {
   // The first card load is done; the splash window may close.
   void MainWindowReady();
   // The setting asks for the update check at start-up; a handler shows it modally.
+  // Emitted after the first card load when "CheckForUpdates" is on; the window
+  // then opens the update check once the event loop runs, after its first paint.
   void CheckForUpdatesAtStart();
 
  protected:
@@ -105,6 +111,9 @@ class TfrmMain final : public QMainWindow, private TObjectCommandHost {
   void RestorePlacement();
   void SetStatusText(const QString& strText);
   void InitializeStore();
+  void AddSettingsAndUpdateMenus();
+  void ShowSettings();
+  void ShowUpdateCheck(bool lAtStart);
 
   // TObjectCommandHost
   QWidget& DialogParent() override { return *this; }
@@ -149,4 +158,7 @@ class TfrmMain final : public QMainWindow, private TObjectCommandHost {
   QAction* actnWriteCache;  // File, "Write changes to card" (Ctrl+S): the CACHE click from the keyboard
   QAction* mnuFileExit;
   QAction* mnuHelpAbout;
+  QAction* mnuToolsSettings;
+  QAction* mnuHelpCheckUpdates;
+  TfrmCheckUpdates* frmCheckUpdates = nullptr;  // made when first shown
 };

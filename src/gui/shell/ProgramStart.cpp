@@ -91,18 +91,19 @@ int main(int argc, char** argv) {
   messages.SetHideBeforeShowing(&frmSplash);
 
   const std::unique_ptr<TSettingsKey> pKey = OpenApplicationSettingsKey();
-  std::string strPreselected;
+  TRCandidateDrives rCandidates;
   TRMainWindowServices services;
   services.pMessages = &messages;
   services.pSettingsKey = pKey.get();
-  services.fnPreselectedDrive = [&strPreselected] { return strPreselected; };
+  services.fnPreselectedDrive = [&rCandidates] { return rCandidates.strPreselectedDrive(); };
+  services.fnCandidateDrives = [&rCandidates] { return rCandidates; };
   services.strExeFolder = strExeFolder;
   services.strDriveOverride = strDevice;
 
   TfrmMain frmMain(services);
   messages.SetParent(&frmMain);
   // The candidate card drives are found once, at start-up, before the settings are read.
-  strPreselected = EnumeratePossibleMMCDrives(std::string(), OpenPlatformBlockDevice).strPreselectedDrive();
+  rCandidates = EnumeratePossibleMMCDrives(std::string(), OpenPlatformBlockDevice);
   // It belongs to the main window, so it stands over it (and its boxes over it).
   TfrmWait frmWait(&frmMain);
   frmMain.SetProgress(&frmWait);

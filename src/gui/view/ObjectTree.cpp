@@ -114,7 +114,7 @@ void TObjectTree::PopulateTreeInfo() {
   rProgress.Start("Building tree (" + std::to_string(aCatalogue.size()) + " objects)...", false, true);
 
   // Built apart from the view and inserted whole: one model update, not one per node.
-  auto* pRoot = new TMyTreeNode(RootText(rZelto, FrContext.objSettings.strMMCDrive()), zelto::kTypeDeleted);
+  auto* pRoot = new TMyTreeNode(RootText(rZelto, FrContext.strDriveInUse()), zelto::kTypeDeleted);
   if (rZelto.lValidZelto()) {
     const char* aGroupTexts[] = {"Deleted objects", "Filingsystems", "Tools", "Discs/tapes"};
     TMyTreeNode* aGroups[4];
