@@ -131,7 +131,11 @@ TEST_F(CliAddTest, WrongUseAndUnusableFiles) {
       {{"add", "--name", "My Rom", "a.rom"},
        1,
        "The name 'My Rom' is not an object name: it must not be empty nor hold spaces, control characters or "
-       "characters above 127.\n"},
+       "characters above 126.\n"},
+      {{"add", "--name", "ROM\x7f", "a.rom"},
+       1,
+       "The name 'ROM?' is not an object name: it must not be empty nor hold spaces, control characters or "
+       "characters above 126.\n"},
       {{"add", "empty.rom"},
        1,
        "The file '" + Path("empty.rom").string() +

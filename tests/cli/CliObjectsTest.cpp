@@ -111,9 +111,21 @@ TEST_F(CliObjectsTest, MvRenames) {
   const TRCase aCases[] = {
       {{"mv", str48, str48 + "N"}, "The name you entered is too long (only 48 characters allowed)\n"},
       {{"mv", "TOOLS.UTILITY", "games.elite"}, "An object of the same kind is named 'GAMES.ELITE' already.\n"},
-      {{"mv", "TOOLS.UTILITY", ""}, "The new name is empty.\n"},
-      {{"mv", "TOOLS.UTILITY", "a\tb"}, "The new name holds control characters.\n"},
-      {{"mv", "TOOLS.UTILITY", "   "}, "The new name holds only spaces.\n"},
+      {{"mv", "TOOLS.UTILITY", ""},
+       "The name '' is not an object name: it must not be empty nor hold spaces, control characters or characters "
+       "above 126.\n"},
+      {{"mv", "TOOLS.UTILITY", "a\tb"},
+       "The name 'a?b' is not an object name: it must not be empty nor hold spaces, control characters or characters "
+       "above 126.\n"},
+      {{"mv", "TOOLS.UTILITY", "   "},
+       "The name '   ' is not an object name: it must not be empty nor hold spaces, control characters or characters "
+       "above 126.\n"},
+      {{"mv", "TOOLS.UTILITY", "MY TOOL"},
+       "The name 'MY TOOL' is not an object name: it must not be empty nor hold spaces, control characters or "
+       "characters above 126.\n"},
+      {{"mv", "TOOLS.UTILITY", "DEL\x7f"},
+       "The name 'DEL?' is not an object name: it must not be empty nor hold spaces, control characters or "
+       "characters above 126.\n"},
       {{"mv", "Nope", "Other"}, "No object is named 'Nope'.\n"},
   };
   for (const TRCase& c : aCases) {

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool IsObjectNameCharacter(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 33 && u <= 127;
-}
-
 // The kind that --type gives every object; false (usage message printed) when it names none.
 bool KindFromArgs(const TCliArgs& rArgs, std::optional<TRTypeFilter>& rKind) {
   const std::optional<std::string> strType = rArgs.Value("--type");
@@ -90,9 +85,8 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
   TUserMessages& rMessages = rContext.Messages();
   const std::optional<std::string> strName = rArgs.Value("--name");
   if (strName) {
-    if (strName->empty() || !std::all_of(strName->begin(), strName->end(), IsObjectNameCharacter)) {
-      rMessages.Error("The name '" + *strName + "' is not an object name: it must not be empty nor hold spaces, " +
-                      "control characters or characters above 127.");
+    if (const std::string strProblem = zelto::TypedNameProblem(*strName); !strProblem.empty()) {
+      rMessages.Error(strProblem);
       return kExitFailure;
     }
     if (strName->size() > zelto::kMaxNameLength) {
@@ -137,7 +131,7 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
     if (rArgs.Has("--expand")) zelto::SetSquashed(rEntry, false);
     // Cleaned as the add dialog's name box cleans it: object names hold no spaces.
     std::string strObjectName = strName ? *strName : zelto::EntryName(rEntry.rZeltoCatEntry);
-    std::erase_if(strObjectName, [](char c) { return !IsObjectNameCharacter(c); });
+    std::erase_if(strObjectName, [](char c) { return !zelto::IsTypedNameCharacter(c); });
     zelto::SetEntryName(rEntry.rZeltoCatEntry, strObjectName);
   }
   // An object needs a name; the add dialog would ask for one.

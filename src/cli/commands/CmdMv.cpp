@@ -18,9 +18,9 @@ int RunMv(TCliContext& rContext, const TCliArgs& rArgs) {
                     " characters allowed)");
     return kExitFailure;
   }
-  // The names a restore would refuse: empty, only spaces, control characters.
-  if (const std::string strProblem = zelto::ObjectNameProblem(strNewName); !strProblem.empty()) {
-    rMessages.Error("The new name" + strProblem.substr(std::string("the name").size()) + ".");
+  // A typed name holds printable characters only, as in the add dialog.
+  if (const std::string strProblem = zelto::TypedNameProblem(strNewName); !strProblem.empty()) {
+    rMessages.Error(strProblem);
     return kExitFailure;
   }
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);

@@ -15,6 +15,13 @@ bool IsControl(char c) {
 
 }  // namespace
 
+std::string TypedNameProblem(std::string_view strName) {
+  if (!strName.empty() && std::all_of(strName.begin(), strName.end(), IsTypedNameCharacter)) return {};
+  return "The name '" + std::string(strName) +
+         "' is not an object name: it must not be empty nor hold spaces, control characters or characters "
+         "above 126.";
+}
+
 std::string ObjectNameProblem(std::string_view strName) {
   if (strName.empty()) return "the name is empty";
   if (std::all_of(strName.begin(), strName.end(), [](char c) { return c == ' '; })) return "the name holds only spaces";

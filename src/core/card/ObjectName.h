@@ -7,6 +7,17 @@
 
 namespace zelto {
 
+// A character a user may type into a new object name: the printable characters
+// 33 to 126, so no space, no control character, no DEL and no 8-bit character.
+constexpr bool IsTypedNameCharacter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 33 && u <= 126;
+}
+
+// Empty when strName can be typed as a new name (at least one character, each
+// one IsTypedNameCharacter); otherwise the error that names it.
+std::string TypedNameProblem(std::string_view strName);
+
 // Why strName cannot name an object ("the name is empty", "the name holds only
 // spaces", "the name holds control characters"), or empty when it can.
 std::string ObjectNameProblem(std::string_view strName);
