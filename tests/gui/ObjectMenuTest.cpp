@@ -56,7 +56,7 @@ class TObjectMenuTest : public QObject {
                           "mnuPopupFormatMMC", "|", "actnSquashDisc", "actnExpandDisc", "|", "actnRefreshTree"}));
     QStringList aTools;
     for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions()) aTools.append(p->objectName());
-    QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRemoveDeletedObjects", "actnFormatMMC"}));
+    QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRemoveDeletedObjects", "actnFormatMMC", "actnCheckCard"}));
     QVERIFY(Control<QMenu>(w.Main(), "mnuTools")->menuAction()->isVisible());
     // Adding objects and restoring come with the add dialog; no menu offers them yet.
     for (const char* strName : {"actnAddObjects", "actnRestoreZelto"})
