@@ -55,8 +55,10 @@ class TObjectMenuTest : public QObject {
              QStringList({"mnuPopupSaveObject", "actnDeleteObjects", "|", "mnuPopupRemoveDeletedObjects",
                           "mnuPopupFormatMMC", "|", "actnSquashDisc", "actnExpandDisc", "|", "actnRefreshTree"}));
     QStringList aTools;
-    for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions()) aTools.append(p->objectName());
-    QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRemoveDeletedObjects", "actnFormatMMC"}));
+    for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions())
+      aTools.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
+    QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRemoveDeletedObjects", "actnFormatMMC", "actnCheckCard", "|",
+                                  "mnuToolsSettings"}));
     QVERIFY(Control<QMenu>(w.Main(), "mnuTools")->menuAction()->isVisible());
     // Adding objects and restoring come with the add dialog; no menu offers them yet.
     for (const char* strName : {"actnAddObjects", "actnRestoreZelto"})

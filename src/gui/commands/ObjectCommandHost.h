@@ -31,6 +31,9 @@ class TObjectCommandHost {
 
   // After a change: the tree built anew from the catalogue.
   virtual void RebuildTree() = 0;
+  // After the card's catalogue was rewritten from outside the store's edits: the
+  // card loaded afresh, the tree rebuilt and the card state shown.
+  virtual void ReloadCard() = 0;
   // The usage bar, the cache indicator and the actions that depend on the card.
   virtual void ShowCardState() = 0;
   // The details pane for this entry (none: an empty pane); its contents are loaded

@@ -18,6 +18,8 @@
 
 #include "core/card/DebugLog.h"
 #include "core/view/UsageBar.h"
+#include "gui/check/CheckCommands.h"
+#include "gui/check/DamageBanner.h"
 #include "gui/commands/ObjectCommands.h"
 #include "gui/settings/SettingsDialog.h"
 #include "gui/shell/AboutSplash.h"
@@ -58,6 +60,8 @@ TfrmMain::TfrmMain(TRMainWindowServices rServices, QWidget* pParent)
   CreateLayout();
   // The object and card commands join the menus and run the actions.
   new TObjectCommands(*this);
+  auto* pCheckCommands = new TCheckCommands(*this);
+  connect(pnlDamage, &TDamageBanner::CheckCardClicked, pCheckCommands->actnCheckCard, &QAction::trigger);
   AddSettingsAndUpdateMenus();
   RestorePlacement();
 }
@@ -160,6 +164,8 @@ void TfrmMain::CreateLayout() {
 
   grpbxMMCInfo = new TUsageBarPanel(pCentral);
   pLayout->addWidget(grpbxMMCInfo);
+  pnlDamage = new TDamageBanner(pCentral);
+  pLayout->addWidget(pnlDamage);
 
   splttrMain = new QSplitter(Qt::Horizontal, pCentral);
   splttrMain->setObjectName(QStringLiteral("splttrMain"));
@@ -311,7 +317,10 @@ void TfrmMain::SetStatusText(const QString& strText) {
 
 QString TfrmMain::StatusText() const { return lblStatus->text(); }
 
-void TfrmMain::PopulateTreeInfo() { treevwObjects->PopulateTreeInfo(); }
+void TfrmMain::PopulateTreeInfo() {
+  treevwObjects->PopulateTreeInfo();
+  if (FrContext.HasStore()) pnlDamage->ShowCard(FrContext.Zelto());
+}
 
 void TfrmMain::ShowCacheState() {
   if (!FrContext.HasStore()) return;

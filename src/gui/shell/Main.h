@@ -30,6 +30,7 @@ class TMyTreeNode;
 class TObjectDetails;
 class TObjectTree;
 class TUsageBarPanel;
+class TDamageBanner;
 
 // What the window is given from outside, so that tests can hand it fakes.
 struct TRMainWindowServices {
@@ -119,6 +120,7 @@ class TfrmMain final : public QMainWindow, private TObjectCommandHost {
   QWidget& DialogParent() override { return *this; }
   TObjectTree& ObjectTree() override { return *treevwObjects; }
   void RebuildTree() override { PopulateTreeInfo(); }
+  void ReloadCard() override { actnReloadDriveExecute(); }
   void ShowCardState() override { UpdateTopbarInfo(); }
   void ShowObject(const TRZelto_CatalogueEntry* pEntry) override;
   void ShowCurrentNode() override;
@@ -139,6 +141,7 @@ class TfrmMain final : public QMainWindow, private TObjectCommandHost {
   TObjectTree* treevwObjects;
   TObjectDetails* grpbxObjectInfo;
   TUsageBarPanel* grpbxMMCInfo;
+  TDamageBanner* pnlDamage;  // what is wrong with a damaged card, above the tree
   QSplitter* splttrMain;
   QLabel* lblStatus;
 

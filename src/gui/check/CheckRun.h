@@ -1,0 +1,23 @@
+#pragma once
+// What the check dialogs share: running a core step with frmWait up (refused while
+// another operation runs), and asking where the card's first bytes are saved before
+// a repair or a recovery writes the catalogue.
+
+#include <QString>
+#include <functional>
+#include <string>
+
+class TExplorerContext;
+class TFileDialogs;
+
+namespace zelto::gui {
+
+// Runs fnStep between the progress's Start and Finish. False, without running it,
+// while another operation holds the progress.
+bool RunWithProgress(TExplorerContext& rContext, const std::string& strText, const std::function<void()>& fnStep);
+
+// The backup file, chosen in a save dialog that proposes a new name in the user's
+// documents folder; empty when the user cancelled.
+QString AskBackupPath(TFileDialogs& rDialogs);
+
+}  // namespace zelto::gui

@@ -1,0 +1,134 @@
+#include "gui/check/RecoverDialog.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/card/ObjectKindTable.h"
+#include "core/check/CatalogueArea.h"
+#include "gui/check/CheckRun.h"
+#include "gui/commands/FileDialogs.h"
+#include "gui/commands/ObjectCommandHost.h"
+#include "gui/shell/CoreText.h"
+
+namespace {
+
+QTreeWidget* NewList(QWidget* pParent, const char* strName, const QStringList& aHeaders) {
+  auto* pList = new QTreeWidget(pParent);
+  pList->setObjectName(QString::fromLatin1(strName));
+  pList->setColumnCount(static_cast<int>(aHeaders.size()));
+  pList->setHeaderLabels(aHeaders);
+  pList->setRootIsDecorated(false);
+  pList->header()->setStretchLastSection(true);
+  return pList;
+}
+
+QPushButton* NewButton(QWidget* pParent, const char* strName, const char* strCaption) {
+  auto* pButton = new QPushButton(QString::fromLatin1(strCaption), pParent);
+  pButton->setObjectName(QString::fromLatin1(strName));
+  return pButton;
+}
+
+}  // namespace
+
+TRecoverDialog::TRecoverDialog(TObjectCommandHost& rHost, TFileDialogs& rDialogs, QWidget* pParent)
+    : QDialog(pParent), FrHost(rHost), FrDialogs(rDialogs) {
+  setObjectName(QStringLiteral("frmRecover"));
+  setWindowTitle(QStringLiteral("Recover objects"));
+  auto* pLayout = new QVBoxLayout(this);
+  lstRecovered =
+      NewList(this, "lstRecovered",
+              {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Address"), QStringLiteral("Kind")});
+  pLayout->addWidget(lstRecovered, 3);
+  lblFound = new QLabel(this);
+  lblFound->setObjectName(QStringLiteral("lblFound"));
+  pLayout->addWidget(lblFound);
+  lstLeftOut = NewList(this, "lstLeftOut", {QStringLiteral("Left out")});
+  pLayout->addWidget(lstLeftOut, 1);
+  auto* pButtons = new QHBoxLayout;
+  btnWriteToCard = NewButton(this, "btnWriteToCard", "Write catalogue to the &card");
+  btnWriteImage = NewButton(this, "btnWriteImage", "Write a new card &image...");
+  btnClose = NewButton(this, "btnClose", "Close");
+  pButtons->addWidget(btnWriteToCard);
+  pButtons->addWidget(btnWriteImage);
+  pButtons->addStretch(1);
+  pButtons->addWidget(btnClose);
+  pLayout->addLayout(pButtons);
+  resize(640, 420);
+
+  connect(btnWriteToCard, &QPushButton::clicked, this,
+          [this] { FrHost.RunCommand([this] { btnWriteToCardClick(); }); });
+  connect(btnWriteImage, &QPushButton::clicked, this, [this] { FrHost.RunCommand([this] { btnWriteImageClick(); }); });
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TRecoverDialog::Scan() {
+  TExplorerContext& rContext = FrHost.Context();
+  bool lScanned = false;
+  FrRecovered = {};
+  if (!zelto::gui::RunWithProgress(rContext, "Looking for objects on the card...",
+                                   [&] { lScanned = ScanForObjects(rContext.Zelto(), FrRecovered); }))
+    return false;
+  FrHost.ShowCardState();
+  if (!lScanned) return false;
+  lstRecovered->clear();
+  for (const TRZelto_CatalogueEntry& r : FrRecovered.aEntries) {
+    auto* pItem = new QTreeWidgetItem(lstRecovered);
+    pItem->setText(0, FromLatin1(zelto::EntryName(r)));
+    pItem->setText(1, QString::number(r.intSizeInBytes));
+    pItem->setText(2, QString::fromStdString(zelto::CardAddressText(r.intMMCAddress)));
+    pItem->setText(3, FromLatin1(std::string(zelto::FindObjectKind(r).strText)));
+  }
+  lstLeftOut->clear();
+  for (const TRCheckFinding& r : FrRecovered.aLeftOut) new QTreeWidgetItem(lstLeftOut, {FromLatin1(r.strMessage)});
+  lstLeftOut->setVisible(!FrRecovered.aLeftOut.empty());
+  const std::size_t n = FrRecovered.aEntries.size();
+  lblFound->setText(QString::number(n) +
+                    (n == 1 ? QStringLiteral(" object found.") : QStringLiteral(" objects found.")));
+  btnWriteToCard->setEnabled(n > 0);
+  btnWriteImage->setEnabled(n > 0);
+  return true;
+}
+
+void TRecoverDialog::btnWriteToCardClick() {
+  TExplorerContext& rContext = FrHost.Context();
+  if (rContext.lOperationRunning()) return;
+  const QString strBackup = zelto::gui::AskBackupPath(FrDialogs);
+  if (strBackup.isEmpty()) return;
+  bool lWritten = false;
+  zelto::gui::RunWithProgress(rContext, "Writing the recovered catalogue...", [&] {
+    lWritten = RecoverInPlace(rContext.Zelto(), FrRecovered, strBackup.toStdString(), rContext.Messages());
+  });
+  // A write that was tried left the store with a catalogue loaded afresh.
+  FrHost.ReloadCard();
+  if (!lWritten) return;
+  rContext.Messages().Information("The recovered catalogue was written to the card.");
+  emit CardWritten();
+  accept();
+}
+
+void TRecoverDialog::btnWriteImageClick() {
+  TExplorerContext& rContext = FrHost.Context();
+  if (rContext.lOperationRunning()) return;
+  TRFileDialogSetup rSetup;
+  rSetup.strTitle = QStringLiteral("Write the recovered card image as...");
+  rSetup.strFilter = QStringLiteral("Card images (*.img)|*.img|All files (*.*)|*.*");
+  rSetup.intFilterIndex = 1;
+  rSetup.strDefaultExt = QStringLiteral("img");
+  rSetup.strFileName = QStringLiteral("recovered.img");
+  const QString strPath = FrDialogs.SaveFileName(rSetup);
+  if (strPath.isEmpty()) return;
+  bool lWritten = false;
+  // The dialog has asked before an existing file is replaced.
+  zelto::gui::RunWithProgress(rContext, "Writing the recovered card image...", [&] {
+    lWritten = WriteRecoveredImage(rContext.Zelto(), FrRecovered, strPath.toStdString(), QFileInfo::exists(strPath),
+                                   rContext.Messages());
+  });
+  FrHost.ShowCardState();
+  if (lWritten)
+    rContext.Messages().Information("The recovered card image was written to '" + strPath.toStdString() + "'.");
+}
