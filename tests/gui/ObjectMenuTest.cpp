@@ -51,18 +51,15 @@ class TObjectMenuTest : public QObject {
     QStringList aPopup;
     for (const QAction* p : Control<QMenu>(w.Main(), "mnuPopup")->actions())
       aPopup.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
-    QCOMPARE(aPopup,
-             QStringList({"mnuPopupSaveObject", "actnDeleteObjects", "|", "mnuPopupRemoveDeletedObjects",
-                          "mnuPopupFormatMMC", "|", "actnSquashDisc", "actnExpandDisc", "|", "actnRefreshTree"}));
+    QCOMPARE(aPopup, QStringList({"actnAddObjects", "mnuPopupSaveObject", "actnDeleteObjects", "|",
+                                  "mnuPopupRemoveDeletedObjects", "mnuPopupFormatMMC", "|", "actnSquashDisc",
+                                  "actnExpandDisc", "|", "actnRefreshTree"}));
     QStringList aTools;
     for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions())
       aTools.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
-    QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRemoveDeletedObjects", "actnFormatMMC", "actnCheckCard", "|",
-                                  "mnuToolsSettings"}));
+    QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRestoreZelto", "actnRemoveDeletedObjects", "actnFormatMMC",
+                                  "actnCheckCard", "|", "mnuToolsSettings"}));
     QVERIFY(Control<QMenu>(w.Main(), "mnuTools")->menuAction()->isVisible());
-    // Adding objects and restoring come with the add dialog; no menu offers them yet.
-    for (const char* strName : {"actnAddObjects", "actnRestoreZelto"})
-      QVERIFY2(w.Action(strName)->associatedObjects().size() == 0, strName);
     const struct {
       const char* strName;
       const char* strCaption;

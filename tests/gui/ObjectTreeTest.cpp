@@ -1,9 +1,11 @@
 // The object tree: its fixed shape, name groups, icons, keys, selection order,
 // in-place rename and the moves of disc and tape images between name groups.
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "core/card/Zelto.h"
@@ -264,6 +266,10 @@ class TObjectTreeTest : public QObject {
     QSignalSpy insert(&tree, &TObjectTree::AddObjectsKey);
     QSignalSpy remove(&tree, &TObjectTree::DeleteObjectsKey);
     QSignalSpy refresh(&tree, &TObjectTree::RefreshTreeKey);
+    // Insert opens the add dialog; it is closed again at once.
+    QTimer::singleShot(0, &tree, [&tree] {
+      if (QDialog* pDialog = tree.window()->findChild<QDialog*>()) pDialog->reject();
+    });
     QTest::keyClick(&tree, Qt::Key_Insert);
     QTest::keyClick(&tree, Qt::Key_Delete);
     QCOMPARE(insert.count(), 1);

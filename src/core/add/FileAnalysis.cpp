@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -35,7 +36,8 @@ bool IsSystemEntry([[maybe_unused]] const fs::path& rPath) {
 }
 
 std::size_t AddPathRecursive(TAddList& aAddList, const fs::path& rPath, TUserMessages& rMessages,
-                             std::set<fs::path>& aVisitedFolders) {
+                             std::set<fs::path>& aVisitedFolders, const std::function<bool()>& fnCancelled) {
+  if (fnCancelled && fnCancelled()) return 0;
   std::error_code ec;
   const fs::file_status status = fs::status(rPath, ec);
   if (fs::is_regular_file(status)) {
@@ -68,7 +70,8 @@ std::size_t AddPathRecursive(TAddList& aAddList, const fs::path& rPath, TUserMes
     return TextLess(TextFromPath(a.filename()), TextFromPath(b.filename()));
   });
   std::size_t intAdded = 0;
-  for (const fs::path& rChild : aChildren) intAdded += AddPathRecursive(aAddList, rChild, rMessages, aVisitedFolders);
+  for (const fs::path& rChild : aChildren)
+    intAdded += AddPathRecursive(aAddList, rChild, rMessages, aVisitedFolders, fnCancelled);
   return intAdded;
 }
 
@@ -169,13 +172,18 @@ std::string ToolNameFromFileName(const std::string& strFileName) {
 }
 
 std::size_t AddPathToList(TAddList& aAddList, const std::string& strPath, TUserMessages& rMessages) {
+  return AddPathToList(aAddList, strPath, rMessages, {});
+}
+
+std::size_t AddPathToList(TAddList& aAddList, const std::string& strPath, TUserMessages& rMessages,
+                          const std::function<bool()>& fnCancelled) {
   std::error_code ec;
   fs::path path = fs::absolute(PathFromText(strPath), ec);
   if (ec) path = PathFromText(strPath);
   path = path.lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();  // "folder/" names the folder
   std::set<fs::path> aVisitedFolders;
-  return AddPathRecursive(aAddList, path, rMessages, aVisitedFolders);
+  return AddPathRecursive(aAddList, path, rMessages, aVisitedFolders, fnCancelled);
 }
 
 bool AnalyzeFile(TRZelto_RawCatalogueEntry& rEntry, const TZeltoExplorerSettings& rSettings, TUserMessages& rMessages) {

@@ -4,6 +4,7 @@
 // image, or else a tool) with its name and its size on the card.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "core/add/RawCatalogueEntry.h"
@@ -19,6 +20,10 @@ namespace zelto {
 // adds nothing; a folder that cannot be listed is reported. Returns the number of
 // entries appended.
 std::size_t AddPathToList(TAddList& aAddList, const std::string& strPath, TUserMessages& rMessages);
+// The same, asking fnCancelled before each file and folder it meets: once it says yes,
+// the walk ends with what it has found so far.
+std::size_t AddPathToList(TAddList& aAddList, const std::string& strPath, TUserMessages& rMessages,
+                          const std::function<bool()>& fnCancelled);
 
 // Analyses the entry in place; an entry already analysed passes unchanged. True when it
 // became a valid object. Uses the setting lGuessDistributor.

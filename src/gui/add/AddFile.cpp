@@ -38,6 +38,7 @@
 #include "core/ui/UserMessages.h"
 #include "core/view/CardInfoText.h"
 #include "gui/add/AddListModel.h"
+#include "gui/add/DroppedFiles.h"
 #include "gui/commands/FileDialogs.h"
 #include "gui/shell/CoreText.h"
 
@@ -70,14 +71,6 @@ QString RomButtonName(const char* strCaption) {
   return strName;
 }
 
-// The local files of a drop, in the order given; other URLs and plain text are not files.
-QStringList LocalPaths(const QMimeData* pMime) {
-  QStringList aPaths;
-  if (!pMime || !pMime->hasUrls()) return aPaths;
-  for (const QUrl& rUrl : pMime->urls())
-    if (rUrl.isLocalFile()) aPaths.append(rUrl.toLocalFile());
-  return aPaths;
-}
 
 QLabel* FigurePanel(QWidget* pParent, const char* strPanel, const char* strLabel, QFrame*& pPanel) {
   pPanel = new QFrame(pParent);
@@ -691,7 +684,7 @@ void TfrmAddFile::closeEvent(QCloseEvent* pEvent) {
 }
 
 bool TfrmAddFile::TakeFileDrop(QDropEvent* pEvent) {
-  if (FlImporting || LocalPaths(pEvent->mimeData()).isEmpty()) {
+  if (FlImporting || DroppedLocalFiles(pEvent->mimeData()).isEmpty()) {
     pEvent->ignore();
     return false;
   }
@@ -706,7 +699,7 @@ void TfrmAddFile::dragEnterEvent(QDragEnterEvent* pEvent) { TakeFileDrop(pEvent)
 void TfrmAddFile::dragMoveEvent(QDragMoveEvent* pEvent) { TakeFileDrop(pEvent); }
 
 void TfrmAddFile::dropEvent(QDropEvent* pEvent) {
-  if (TakeFileDrop(pEvent)) AddDroppedPaths(LocalPaths(pEvent->mimeData()));
+  if (TakeFileDrop(pEvent)) AddDroppedPaths(DroppedLocalFiles(pEvent->mimeData()));
 }
 
 bool TfrmAddFile::eventFilter(QObject* pWatched, QEvent* pEvent) {

@@ -52,3 +52,18 @@ QString TQtFileDialogs::SaveFileName(const TRFileDialogSetup& rSetup) {
   FstrLastFolder = QFileInfo(strPath).absolutePath();
   return strPath;
 }
+
+QString TQtFileDialogs::OpenFileName(const TRFileDialogSetup& rSetup) {
+  QFileDialog dialog(FpParent, rSetup.strTitle, FstrLastFolder);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  const QStringList aFilters = QtNameFilters(rSetup.strFilter);
+  dialog.setNameFilters(aFilters);
+  if (rSetup.intFilterIndex >= 1 && rSetup.intFilterIndex <= aFilters.size())
+    dialog.selectNameFilter(aFilters[rSetup.intFilterIndex - 1]);
+  dialog.setSizeGripEnabled(true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const QString strPath = dialog.selectedFiles().constFirst();
+  FstrLastFolder = QFileInfo(strPath).absolutePath();
+  return strPath;
+}

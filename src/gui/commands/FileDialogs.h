@@ -22,6 +22,11 @@ class TFileDialogs {
   // A file to write: asks before an existing file is replaced, wants an existing
   // folder. The chosen path, or an empty text when the user cancelled.
   virtual QString SaveFileName(const TRFileDialogSetup& rSetup) = 0;
+  // An existing file to read, in an existing folder; empty when the user cancelled.
+  virtual QString OpenFileName(const TRFileDialogSetup& rSetup) {
+    (void)rSetup;
+    return {};
+  }
 };
 
 // The filter pairs as Qt name filters ("Objects (*.bin)", "All files (*)"), in order.
@@ -36,6 +41,7 @@ class TQtFileDialogs final : public TFileDialogs {
  public:
   explicit TQtFileDialogs(QWidget* pParent) : FpParent(pParent) {}
   QString SaveFileName(const TRFileDialogSetup& rSetup) override;
+  QString OpenFileName(const TRFileDialogSetup& rSetup) override;
 
  private:
   QWidget* FpParent;

@@ -75,10 +75,14 @@ void TObjectCommands::CreateActions() {
   Run(actnSquashDisc, &TObjectCommands::actnSquashDiscExecute);
   Run(actnExpandDisc, &TObjectCommands::actnExpandDiscExecute);
   Run(&FrHost.CardAction(TCardAction::BackupZelto), &TObjectCommands::actnBackupZeltoExecute);
+  Run(&FrHost.CardAction(TCardAction::AddObjects), &TObjectCommands::actnAddObjectsExecute);
+  Run(&FrHost.CardAction(TCardAction::RestoreZelto), &TObjectCommands::actnRestoreZeltoExecute);
+  InstallFileDrops();
   FrHost.OnObjectMenuShow([this] { mnuPopupPopup(); });
 }
 
 void TObjectCommands::AddToMenus() {
+  FrHost.AddToObjectMenu(&FrHost.CardAction(TCardAction::AddObjects));
   FrHost.AddToObjectMenu(mnuPopupSaveObject);
   FrHost.AddToObjectMenu(&FrHost.CardAction(TCardAction::DeleteObjects));
   FrHost.AddToObjectMenu(nullptr);
@@ -90,6 +94,7 @@ void TObjectCommands::AddToMenus() {
   FrHost.AddToObjectMenu(nullptr);
 
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::BackupZelto));
+  FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::RestoreZelto));
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::RemoveDeletedObjects));
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::FormatMMC));
 }
@@ -110,7 +115,8 @@ void TObjectCommands::mnuPopupPopup() {
 }
 
 void TObjectCommands::ApplyMenuState(const TRObjectMenuState& rState) {
-  // Add Object(s) and Open in Emulator join the menu with their own commands.
+  // Open in Emulator joins the menu with its own command.
+  Apply(rState.rAddObjects, &FrHost.CardAction(TCardAction::AddObjects));
   Apply(rState.rSaveObject, mnuPopupSaveObject);
   Apply(rState.rDeleteObjects, &FrHost.CardAction(TCardAction::DeleteObjects));
   Apply(rState.rRemoveDeletedItem, mnuPopupRemoveDeletedObjects);

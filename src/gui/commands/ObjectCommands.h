@@ -7,10 +7,14 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
+#include "core/add/ImportObjects.h"
+#include "core/add/RawCatalogueEntry.h"
 #include "core/commands/SquashExpand.h"
 #include "gui/commands/FileDialogs.h"
 #include "gui/commands/ObjectCommandHost.h"
@@ -41,6 +45,12 @@ class TObjectCommands final : public QObject {
   void actnSquashDiscExecute();
   void actnExpandDiscExecute();
   void actnBackupZeltoExecute();
+  void actnAddObjectsExecute();
+  void actnRestoreZeltoExecute();
+  // Files and folders dropped on the window, added through the add dialog.
+  void DropFiles(const QStringList& aPaths);
+  // Whether a drop of files may start now: no operation and no adding is running.
+  bool lDropAllowed() const;
 
   QAction* actnSquashDisc;
   QAction* actnExpandDisc;
@@ -53,6 +63,10 @@ class TObjectCommands final : public QObject {
   void AddToMenus();
   void ApplyMenuState(const TRObjectMenuState& rState);
   void ConvertSelectedDiscs(TDiscConversion conversion);
+  // The add dialog on the list; the import's result when it closed with OK.
+  std::optional<zelto::TImportResult> ShowAddDialog(TAddList& aAddList);
+  void AddDroppedFiles(const QStringList& aPaths);
+  void InstallFileDrops();
   TFileDialogs& FileDialogs() { return FpDialogs ? *FpDialogs : *FpQtDialogs; }
 
   TObjectCommandHost& FrHost;
@@ -61,4 +75,5 @@ class TObjectCommands final : public QObject {
   std::function<QDateTime()> FfnNow;
   // The entries still in the catalogue while a delete runs (found without a search).
   std::unordered_set<PRZelto_CatalogueEntry> FaLiveEntries;
+  bool FlAdding = false;  // the add dialog is open: a second drop would open another
 };

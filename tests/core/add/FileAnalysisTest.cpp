@@ -256,6 +256,24 @@ TEST_F(TAnalysisFixture, FolderWalkTakesEveryFileBelowButDotNames) {
   EXPECT_EQ(rFolder.Path("drop/b.ssd"), aRelative[0].strFilePath);
 }
 
+// Cancel asked for during the walk ends it inside the folder, with what was found so far.
+TEST_F(TAnalysisFixture, TheWalkEndsWhenCancelIsAskedFor) {
+  for (const char* strName : {"drop/a", "drop/b", "drop/sub/c", "drop/sub/d", "drop/z"}) rFolder.Write(strName, {1});
+  for (const int intCancelAt : {1, 2, 4, 6, 0}) {
+    TAddList aList;
+    int intAsked = 0;
+    const std::size_t intAdded = zelto::AddPathToList(aList, rFolder.Path("drop"), rMessages,
+                                                      [&] { return ++intAsked >= intCancelAt && intCancelAt != 0; });
+    // Asked for: drop, a, b, sub, c, d, z.
+    const std::size_t intExpected = intCancelAt == 0 ? 5 : intCancelAt == 6 ? 3 : intCancelAt == 4 ? 2 : 0;
+    EXPECT_EQ(intExpected, intAdded) << intCancelAt;
+    EXPECT_EQ(intExpected, aList.size()) << intCancelAt;
+    if (intCancelAt == 6) {
+      EXPECT_EQ(rFolder.Path("drop/sub/c"), aList.back().strFilePath);
+    }
+  }
+}
+
 // A pipe or device is never opened: reading one could wait for ever. Each is named.
 TEST_F(TAnalysisFixture, SpecialFilesAreNamedWithTheirReason) {
   rFolder.Write("drop/a.rom", {1});

@@ -22,6 +22,8 @@ class TFakeProgress final : public TProgress {
     if (FintCancelAt != 0 && static_cast<int>(aValues.size()) == FintCancelAt) FlCancelled = true;
     return lResult;
   }
+  // Cancel is pressed at the k-th update from now (0 = never).
+  void CancelAt(int k) { FintCancelAt = k == 0 ? 0 : static_cast<int>(aValues.size()) + k; }
   std::uint32_t Finish() override {
     ++intFinishes;
     return 0;

@@ -32,6 +32,7 @@ class TFakeFileDialogs final : public TFileDialogs {
     aAnswers.pop_front();
     return strPath;
   }
+  QString OpenFileName(const TRFileDialogSetup& rSetup) override { return SaveFileName(rSetup); }
 
   std::deque<QString> aAnswers;
   std::vector<TRFileDialogSetup> aAsked;
