@@ -61,6 +61,7 @@ void TObjectCommands::CreateActions() {
   actnSquashDisc = NewAction(pOwner, "actnSquashDisc", "Squash Disc");
   actnExpandDisc = NewAction(pOwner, "actnExpandDisc", "Expand disc");
   mnuPopupSaveObject = NewAction(pOwner, "mnuPopupSaveObject", "&Save object...");
+  mnuPopupOpenInEmulator = NewAction(pOwner, "mnuPopupOpenInEmulator", "Open in &Emulator");
   mnuPopupRemoveDeletedObjects =
       MirrorAction(pOwner, &FrHost.CardAction(TCardAction::RemoveDeletedObjects), "mnuPopupRemoveDeletedObjects");
   mnuPopupFormatMMC = MirrorAction(pOwner, &FrHost.CardAction(TCardAction::FormatMMC), "mnuPopupFormatMMC");
@@ -75,6 +76,7 @@ void TObjectCommands::CreateActions() {
   Run(actnSquashDisc, &TObjectCommands::actnSquashDiscExecute);
   Run(actnExpandDisc, &TObjectCommands::actnExpandDiscExecute);
   Run(&FrHost.CardAction(TCardAction::BackupZelto), &TObjectCommands::actnBackupZeltoExecute);
+  Run(mnuPopupOpenInEmulator, &TObjectCommands::mnuPopupOpenInEmulatorClick);
   FrHost.OnObjectMenuShow([this] { mnuPopupPopup(); });
 }
 
@@ -87,6 +89,8 @@ void TObjectCommands::AddToMenus() {
   FrHost.AddToObjectMenu(nullptr);
   FrHost.AddToObjectMenu(actnSquashDisc);
   FrHost.AddToObjectMenu(actnExpandDisc);
+  FrHost.AddToObjectMenu(nullptr);
+  FrHost.AddToObjectMenu(mnuPopupOpenInEmulator);
   FrHost.AddToObjectMenu(nullptr);
 
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::BackupZelto));
@@ -110,7 +114,7 @@ void TObjectCommands::mnuPopupPopup() {
 }
 
 void TObjectCommands::ApplyMenuState(const TRObjectMenuState& rState) {
-  // Add Object(s) and Open in Emulator join the menu with their own commands.
+  // Add Object(s) joins the menu with its own command.
   Apply(rState.rSaveObject, mnuPopupSaveObject);
   Apply(rState.rDeleteObjects, &FrHost.CardAction(TCardAction::DeleteObjects));
   Apply(rState.rRemoveDeletedItem, mnuPopupRemoveDeletedObjects);
@@ -118,6 +122,7 @@ void TObjectCommands::ApplyMenuState(const TRObjectMenuState& rState) {
   Apply(rState.rFormatItem, mnuPopupFormatMMC);
   Apply(rState.rSquashDisc, actnSquashDisc);
   Apply(rState.rExpandDisc, actnExpandDisc);
+  Apply(rState.rOpenInEmulator, mnuPopupOpenInEmulator);
 }
 
 // --- save ---------------------------------------------------------------------------

@@ -41,12 +41,14 @@ class TObjectCommands final : public QObject {
   void actnSquashDiscExecute();
   void actnExpandDiscExecute();
   void actnBackupZeltoExecute();
+  void mnuPopupOpenInEmulatorClick();
 
   QAction* actnSquashDisc;
   QAction* actnExpandDisc;
   QAction* mnuPopupSaveObject;
   QAction* mnuPopupRemoveDeletedObjects;  // the object menu's items of the Tools commands
   QAction* mnuPopupFormatMMC;
+  QAction* mnuPopupOpenInEmulator;
 
  private:
   void CreateActions();
