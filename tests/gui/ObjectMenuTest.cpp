@@ -51,9 +51,9 @@ class TObjectMenuTest : public QObject {
     QStringList aPopup;
     for (const QAction* p : Control<QMenu>(w.Main(), "mnuPopup")->actions())
       aPopup.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
-    QCOMPARE(aPopup,
-             QStringList({"mnuPopupSaveObject", "actnDeleteObjects", "|", "mnuPopupRemoveDeletedObjects",
-                          "mnuPopupFormatMMC", "|", "actnSquashDisc", "actnExpandDisc", "|", "actnRefreshTree"}));
+    QCOMPARE(aPopup, QStringList({"mnuPopupSaveObject", "actnDeleteObjects", "|", "mnuPopupRemoveDeletedObjects",
+                                  "mnuPopupFormatMMC", "|", "actnSquashDisc", "actnExpandDisc", "|",
+                                  "mnuPopupOpenInEmulator", "|", "actnRefreshTree"}));
     QStringList aTools;
     for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions()) aTools.append(p->objectName());
     QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRemoveDeletedObjects", "actnFormatMMC"}));
