@@ -53,7 +53,7 @@ class TObjectMenuTest : public QObject {
       aPopup.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
     QCOMPARE(aPopup, QStringList({"actnAddObjects", "mnuPopupSaveObject", "actnDeleteObjects", "|",
                                   "mnuPopupRemoveDeletedObjects", "mnuPopupFormatMMC", "|", "actnSquashDisc",
-                                  "actnExpandDisc", "|", "actnRefreshTree"}));
+                                  "actnExpandDisc", "|", "mnuPopupOpenInEmulator", "|", "actnRefreshTree"}));
     QStringList aTools;
     for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions())
       aTools.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());

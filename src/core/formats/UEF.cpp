@@ -85,6 +85,10 @@ bool DecodeExplicitBits(const std::uint8_t* pBody, std::size_t intSize, std::vec
 
 }  // namespace
 
+std::size_t TapeBlockLength(const std::uint8_t* p, std::size_t intAvailable) { return BlockLength(p, intAvailable); }
+
+std::uint8_t TapeBlockFlag(const std::uint8_t* p, std::size_t intLength) { return p[14 + NameLength(p, intLength)]; }
+
 bool TUEF::FetchUEF(const std::uint8_t* pBuffer, std::size_t intTotalImgSize) {
   if (pBuffer == nullptr || intTotalImgSize == 0) return false;
   if (pBuffer[0] == kSyncByte) {

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// Bytes the whole tape block at p takes of intAvailable, or 0 when none starts there.
+std::size_t TapeBlockLength(const std::uint8_t* p, std::size_t intAvailable);
+// The flag byte of the whole tape block at p (bit 7: the file's last block).
+std::uint8_t TapeBlockFlag(const std::uint8_t* p, std::size_t intLength);
+
 // One file found on the tape.
 struct TTapeCatEntry {
   std::string strFilename;          // from block 0 of the file

@@ -61,6 +61,7 @@ void TObjectCommands::CreateActions() {
   actnSquashDisc = NewAction(pOwner, "actnSquashDisc", "Squash Disc");
   actnExpandDisc = NewAction(pOwner, "actnExpandDisc", "Expand disc");
   mnuPopupSaveObject = NewAction(pOwner, "mnuPopupSaveObject", "&Save object...");
+  mnuPopupOpenInEmulator = NewAction(pOwner, "mnuPopupOpenInEmulator", "Open in &Emulator");
   mnuPopupRemoveDeletedObjects =
       MirrorAction(pOwner, &FrHost.CardAction(TCardAction::RemoveDeletedObjects), "mnuPopupRemoveDeletedObjects");
   mnuPopupFormatMMC = MirrorAction(pOwner, &FrHost.CardAction(TCardAction::FormatMMC), "mnuPopupFormatMMC");
@@ -78,6 +79,7 @@ void TObjectCommands::CreateActions() {
   Run(&FrHost.CardAction(TCardAction::AddObjects), &TObjectCommands::actnAddObjectsExecute);
   Run(&FrHost.CardAction(TCardAction::RestoreZelto), &TObjectCommands::actnRestoreZeltoExecute);
   InstallFileDrops();
+  Run(mnuPopupOpenInEmulator, &TObjectCommands::mnuPopupOpenInEmulatorClick);
   FrHost.OnObjectMenuShow([this] { mnuPopupPopup(); });
 }
 
@@ -91,6 +93,8 @@ void TObjectCommands::AddToMenus() {
   FrHost.AddToObjectMenu(nullptr);
   FrHost.AddToObjectMenu(actnSquashDisc);
   FrHost.AddToObjectMenu(actnExpandDisc);
+  FrHost.AddToObjectMenu(nullptr);
+  FrHost.AddToObjectMenu(mnuPopupOpenInEmulator);
   FrHost.AddToObjectMenu(nullptr);
 
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::BackupZelto));
@@ -115,7 +119,6 @@ void TObjectCommands::mnuPopupPopup() {
 }
 
 void TObjectCommands::ApplyMenuState(const TRObjectMenuState& rState) {
-  // Open in Emulator joins the menu with its own command.
   Apply(rState.rAddObjects, &FrHost.CardAction(TCardAction::AddObjects));
   Apply(rState.rSaveObject, mnuPopupSaveObject);
   Apply(rState.rDeleteObjects, &FrHost.CardAction(TCardAction::DeleteObjects));
@@ -124,6 +127,7 @@ void TObjectCommands::ApplyMenuState(const TRObjectMenuState& rState) {
   Apply(rState.rFormatItem, mnuPopupFormatMMC);
   Apply(rState.rSquashDisc, actnSquashDisc);
   Apply(rState.rExpandDisc, actnExpandDisc);
+  Apply(rState.rOpenInEmulator, mnuPopupOpenInEmulator);
 }
 
 // --- save ---------------------------------------------------------------------------

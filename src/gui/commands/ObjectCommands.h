@@ -51,12 +51,14 @@ class TObjectCommands final : public QObject {
   void DropFiles(const QStringList& aPaths);
   // Whether a drop of files may start now: no operation and no adding is running.
   bool lDropAllowed() const;
+  void mnuPopupOpenInEmulatorClick();
 
   QAction* actnSquashDisc;
   QAction* actnExpandDisc;
   QAction* mnuPopupSaveObject;
   QAction* mnuPopupRemoveDeletedObjects;  // the object menu's items of the Tools commands
   QAction* mnuPopupFormatMMC;
+  QAction* mnuPopupOpenInEmulator;
 
  private:
   void CreateActions();
