@@ -11,10 +11,8 @@ namespace zelto {
 
 namespace {
 
-constexpr char kUEFSignature[] = "UEF File!";  // with its zero byte: 10 bytes
 constexpr std::uint8_t kUEFMinorVersion = 10;
 constexpr std::uint8_t kUEFMajorVersion = 0;
-constexpr std::uint16_t kChunkImplicitData = 0x0100;
 constexpr std::uint16_t kChunkCarrierTone = 0x0110;
 // Two seconds of the 2400 Hz lead tone a tape file starts with.
 constexpr std::uint16_t kLeadToneCycles = 4800;
@@ -78,7 +76,7 @@ std::vector<std::uint8_t> WrapTapeInUEF(const std::vector<std::uint8_t>& aBlocks
   while (const std::size_t intLength = TapeBlockLength(aBlocks.data() + intAt, aBlocks.size() - intAt)) {
     if (lFileStarts) PutChunk(aImage, kChunkCarrierTone, aTone, sizeof aTone);
     const std::uint8_t* pBlock = aBlocks.data() + intAt;
-    PutChunk(aImage, kChunkImplicitData, pBlock, intLength);
+    PutChunk(aImage, kUEFChunkImplicitData, pBlock, intLength);
     lFileStarts = (TapeBlockFlag(pBlock, intLength) & kLastBlockFlag) != 0;
     intAt += intLength;
   }

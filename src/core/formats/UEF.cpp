@@ -16,7 +16,6 @@ constexpr std::size_t kChunkHeaderSize = 6;
 
 constexpr std::uint16_t kChunkOrigin = 0x0000;
 constexpr std::uint16_t kChunkTitle = 0x0009;
-constexpr std::uint16_t kChunkImplicitData = 0x0100;
 constexpr std::uint16_t kChunkExplicitData = 0x0102;
 constexpr std::uint16_t kChunkDefinedData = 0x0104;
 
@@ -137,7 +136,8 @@ void TUEF::FetchTapeBlocks(const std::uint8_t* pBuffer, std::size_t intSize) {
 }
 
 bool TUEF::FetchUEFChunks(const std::uint8_t* pBuffer, std::size_t intSize) {
-  FbolIsUEF = zelto::SameText(TextUpToZero(pBuffer, std::min<std::size_t>(intSize, 10)), "UEF File!");
+  FbolIsUEF =
+      zelto::SameText(TextUpToZero(pBuffer, std::min<std::size_t>(intSize, sizeof kUEFSignature)), kUEFSignature);
   if (!FbolIsUEF) return false;
   if (intSize >= kUEFHeaderSize) FstrUEFVersion = std::to_string(pBuffer[11]) + "." + std::to_string(pBuffer[10]);
   FlEntryStarted = false;
@@ -164,7 +164,7 @@ bool TUEF::FetchUEFChunks(const std::uint8_t* pBuffer, std::size_t intSize) {
       case kChunkTitle:
         FstrUEFTitle = TextUpToZero(pBody, intLength);
         break;
-      case kChunkImplicitData:
+      case kUEFChunkImplicitData:
         FetchTapeData(pBody, intLength, intPos);
         break;
       case kChunkExplicitData: {

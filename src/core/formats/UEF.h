@@ -16,6 +16,12 @@ std::size_t TapeBlockLength(const std::uint8_t* p, std::size_t intAvailable);
 std::uint8_t TapeBlockFlag(const std::uint8_t* p, std::size_t intLength);
 
 // One file found on the tape.
+// What a UEF file starts with ("UEF File!" and its zero byte, 10 bytes), and the
+// chunk that holds one tape block as it was recorded: the reader and the writer
+// of the emulator hand-off share them.
+inline constexpr char kUEFSignature[] = "UEF File!";
+inline constexpr std::uint16_t kUEFChunkImplicitData = 0x0100;
+
 struct TTapeCatEntry {
   std::string strFilename;          // from block 0 of the file
   bool bolLocked = false;           // bit 0 of block 0's flag
