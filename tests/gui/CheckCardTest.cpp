@@ -176,6 +176,22 @@ class TCheckCardTest : public QObject {
     QVERIFY(w.Zelto().lCardDamaged());
   }
 
+  void aCancelledScanOpensNoRecoveryAndWritesNothing() {
+    TCheckWindow w([](TMemoryCard&) {});
+    w.Commands().actnFormatMMCExecute();
+    const std::vector<std::uint8_t> aBefore = w.pFixture->pCard->aDurable;
+    TCheckCardDialog& d = w.OpenCheck();
+    TFakeProgress rCancelling(1);  // clicked during the first read, seen by the second
+    w.Main().SetProgress(&rCancelling);
+    d.btnRecover->click();
+    w.Main().SetProgress(&w.Progress());
+    QCOMPARE(rCancelling.aStarts, std::vector<std::string>({"Looking for objects on the card..."}));
+    QCOMPARE(rCancelling.intFinishes, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w.Main().findChild<TRecoverDialog*>());
+    QVERIFY(w.pFixture->pCard->aDurable == aBefore);
+  }
+
   void recoveryBringsBackTheObjectsOfAFormattedCard() {
     TCheckWindow w([](TMemoryCard&) {});
     w.Commands().actnFormatMMCExecute();

@@ -9,6 +9,7 @@
 #include "cli/CliObjects.h"
 #include "core/check/CardRecover.h"
 #include "core/check/CatalogueArea.h"
+#include "core/ui/Progress.h"
 
 namespace {
 
@@ -20,14 +21,24 @@ int RunRecover(TCliContext& rContext, const TCliArgs& rArgs) {
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Mending, lInPlace ? TCardAccess::Write : TCardAccess::Read);
   if (!pZelto) return kExitFailure;
   TRRecovered rRecovered;
-  if (!ScanForObjects(*pZelto, rRecovered)) return kExitFailure;
+  TProgress& rProgress = rContext.Progress();
+  rProgress.Start("Looking for objects on the card...", true, true);
+  const TRecoverEnd rScan = ScanForObjects(*pZelto, rRecovered, rProgress);
+  rProgress.Finish();
+  if (rScan == TRecoverEnd::Cancelled) rContext.Messages().Information("Recovery cancelled: nothing was written.");
+  if (rScan != TRecoverEnd::Done) return kExitFailure;
   for (const TRZelto_CatalogueEntry& r : rRecovered.aEntries) std::cout << ShownLine(CatalogueLine(r), rArgs) << "\n";
   for (const TRCheckFinding& r : rRecovered.aLeftOut) std::cout << ShownLine("note: " + r.strMessage, rArgs) << "\n";
   const std::size_t n = rRecovered.aEntries.size();
   std::cout << n << (n == 1 ? " object found.\n" : " objects found.\n");
   if (strTo) {
-    if (!WriteRecoveredImage(*pZelto, rRecovered, *strTo, rArgs.Has("--force"), rContext.Messages()))
-      return kExitFailure;
+    rProgress.Start("Writing the recovered card image...", true, true);
+    const TRecoverEnd rWrite =
+        WriteRecoveredImage(*pZelto, rRecovered, *strTo, rArgs.Has("--force"), rProgress, rContext.Messages());
+    rProgress.Finish();
+    if (rWrite == TRecoverEnd::Cancelled)
+      rContext.Messages().Information("Recovery cancelled: the card image '" + *strTo + "' was not written.");
+    if (rWrite != TRecoverEnd::Done) return kExitFailure;
     rContext.Messages().Information("The recovered card image was written to '" + *strTo + "'.");
   } else if (lInPlace) {
     std::error_code ec;

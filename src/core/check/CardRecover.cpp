@@ -7,6 +7,7 @@
 #include "core/card/Zelto.h"
 #include "core/check/CardRepair.h"
 #include "core/check/CatalogueArea.h"
+#include "core/ui/Progress.h"
 #include "core/ui/UserMessages.h"
 
 using namespace zelto;
@@ -20,6 +21,12 @@ struct TRCandidate {
   std::int64_t intHeaderAt;
   std::int64_t DataEnd() const { return std::int64_t{rEntry.intMMCAddress} + rEntry.intSizeInBytes; }
 };
+
+float PercentOf(std::int64_t intDone, std::int64_t intAll) {
+  return intAll <= 0 ? 100.0f : static_cast<float>(static_cast<double>(intDone) * 100.0 / static_cast<double>(intAll));
+}
+
+std::string FoundText(std::size_t n) { return std::to_string(n) + (n == 1 ? " object found" : " objects found"); }
 
 std::string Named(const TRCandidate& r) {
   return "\"" + EntryName(r.rEntry) + "\" (header block at " + CardAddressText(r.intHeaderAt) + ")";
@@ -42,16 +49,18 @@ bool IsValidKind(std::uint8_t intMain, std::uint8_t intSub) {
   }
 }
 
-bool ScanForObjects(TZelto& rZelto, TRRecovered& rResult) {
+TRecoverEnd ScanForObjects(TZelto& rZelto, TRRecovered& rResult, TProgress& rProgress) {
   rResult = {};
   const std::int64_t intWindow = rZelto.intTotalMMCSizeUsable() - rZelto.intSafetyZone();
   const std::int64_t intSector = rZelto.intSectorSize();
-  if (intSector <= 0 || intWindow <= 0) return true;
+  if (intSector <= 0 || intWindow <= 0) return TRecoverEnd::Done;
   std::vector<TRCandidate> aFound;
   std::vector<std::uint8_t> aPiece(kScanPiece);
   for (std::int64_t intAt = 0; intAt < intWindow; intAt += kScanPiece) {
+    // A whole card takes minutes to read: the user sees how far it got and may stop it.
+    if (rProgress.UpdateProgress(PercentOf(intAt, intWindow), FoundText(aFound.size()))) return TRecoverEnd::Cancelled;
     const std::size_t intCount = static_cast<std::size_t>(std::min<std::int64_t>(kScanPiece, intWindow - intAt));
-    if (!rZelto.ReadUncached(intAt, aPiece.data(), intCount)) return false;
+    if (!rZelto.ReadUncached(intAt, aPiece.data(), intCount)) return TRecoverEnd::Failed;
     for (std::size_t o = intAt == 0 ? kHeaderSize : 0; o + kObjectHeaderSize <= intCount; o += kObjectHeaderSize) {
       const std::uint8_t* p = aPiece.data() + o;
       if (std::memcmp(p, kObjectSignature, 8) != 0) continue;
@@ -99,7 +108,12 @@ bool ScanForObjects(TZelto& rZelto, TRRecovered& rResult) {
   std::stable_sort(rResult.aEntries.begin(), rResult.aEntries.end(),
                    [](const auto& a, const auto& b) { return CompareCatalogueOrder(a, b) < 0; });
   rResult.intFreePointer = FreePointerOf(rResult.aEntries, intWindow);
-  return true;
+  // A Cancel pressed during the last read counts too.
+  if (rProgress.UpdateProgress(100.0f, FoundText(rResult.aEntries.size()))) {
+    rResult = {};
+    return TRecoverEnd::Cancelled;
+  }
+  return TRecoverEnd::Done;
 }
 
 namespace {
@@ -110,7 +124,7 @@ bool WriteAt(std::ofstream& rFile, std::int64_t intAt, const void* pBytes, std::
   return static_cast<bool>(rFile);
 }
 
-bool WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstream& rFile) {
+TRecoverEnd WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstream& rFile, TProgress& rProgress) {
   std::vector<std::uint8_t> aArea(kFormatAreaSize, kFormatFill);
   const std::size_t intCatalogue = kHeaderSize + std::size_t{kEntrySize} * rRecovered.aEntries.size();
   aArea.resize(std::max<std::size_t>(aArea.size(), intCatalogue), kFormatFill);
@@ -121,47 +135,56 @@ bool WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstream& rF
   std::memcpy(aArea.data(), &rHeader, sizeof rHeader);
   if (!rRecovered.aEntries.empty())
     std::memcpy(aArea.data() + kHeaderSize, rRecovered.aEntries.data(), intCatalogue - kHeaderSize);
-  if (!WriteAt(rFile, 0, aArea.data(), aArea.size())) return false;
+  if (!WriteAt(rFile, 0, aArea.data(), aArea.size())) return TRecoverEnd::Failed;
+  std::int64_t intAll = 0;
+  for (const TRZelto_CatalogueEntry& e : rRecovered.aEntries) intAll += e.intSizeInBytes;
+  std::int64_t intCopied = 0;
   std::vector<std::uint8_t> aPiece(kScanPiece);
-  for (const TRZelto_CatalogueEntry& e : rRecovered.aEntries) {
+  for (std::size_t i = 0; i < rRecovered.aEntries.size(); ++i) {
+    const TRZelto_CatalogueEntry& e = rRecovered.aEntries[i];
     TRZelto_ObjectHeader rBlock{};
     std::memcpy(rBlock.strSignature, kObjectSignature, 8);
     rBlock.rCatEntry = e;
-    if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} - kObjectHeaderSize, &rBlock, sizeof rBlock)) return false;
+    if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} - kObjectHeaderSize, &rBlock, sizeof rBlock))
+      return TRecoverEnd::Failed;
     for (std::uint32_t intDone = 0; intDone < e.intSizeInBytes;) {
+      if (rProgress.UpdateProgress(PercentOf(intCopied, intAll), "Object " + std::to_string(i + 1) + " of " +
+                                                                     std::to_string(rRecovered.aEntries.size())))
+        return TRecoverEnd::Cancelled;
       const std::uint32_t n = std::min<std::uint32_t>(kScanPiece, e.intSizeInBytes - intDone);
-      if (!rZelto.ReadMMC(aPiece.data(), std::int64_t{e.intMMCAddress} + intDone, n)) return false;
-      if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} + intDone, aPiece.data(), n)) return false;
+      if (!rZelto.ReadMMC(aPiece.data(), std::int64_t{e.intMMCAddress} + intDone, n)) return TRecoverEnd::Failed;
+      if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} + intDone, aPiece.data(), n)) return TRecoverEnd::Failed;
       intDone += n;
+      intCopied += n;
     }
   }
-  return true;
+  return TRecoverEnd::Done;
 }
 
 }  // namespace
 
-bool WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rPath,
-                         bool lReplace, TUserMessages& rMessages) {
+TRecoverEnd WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rPath,
+                                bool lReplace, TProgress& rProgress, TUserMessages& rMessages) {
   std::error_code ec;
   if (!lReplace && std::filesystem::symlink_status(rPath, ec).type() != std::filesystem::file_type::not_found) {
     rMessages.Error("The file '" + rPath.string() + "' exists already. Use --force to replace it.");
-    return false;
+    return TRecoverEnd::Failed;
   }
   std::ofstream rFile(rPath, std::ios::binary | std::ios::trunc);
   if (!rFile) {
     rMessages.Error("Error - Could not create the file '" + rPath.string() + "'.");
-    return false;
+    return TRecoverEnd::Failed;
   }
-  bool lDone = WriteImage(rZelto, rRecovered, rFile);
+  TRecoverEnd rEnd = WriteImage(rZelto, rRecovered, rFile, rProgress);
   rFile.close();
-  lDone = lDone && !rFile.fail();
-  if (lDone) std::filesystem::resize_file(rPath, static_cast<std::uintmax_t>(rZelto.intTotalMMCSizeUsable()), ec);
-  if (!lDone || ec) {
-    std::filesystem::remove(rPath, ec);
+  if (rEnd == TRecoverEnd::Done && rFile.fail()) rEnd = TRecoverEnd::Failed;
+  if (rEnd == TRecoverEnd::Done)
+    std::filesystem::resize_file(rPath, static_cast<std::uintmax_t>(rZelto.intTotalMMCSizeUsable()), ec);
+  if (rEnd == TRecoverEnd::Done && ec) rEnd = TRecoverEnd::Failed;
+  if (rEnd != TRecoverEnd::Done) std::filesystem::remove(rPath, ec);
+  if (rEnd == TRecoverEnd::Failed)
     rMessages.Error("Error - The card image '" + rPath.string() + "' could not be written.");
-    return false;
-  }
-  return true;
+  return rEnd;
 }
 
 bool RecoverInPlace(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rBackupPath,

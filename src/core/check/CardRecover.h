@@ -16,6 +16,11 @@
 
 class TZelto;
 class TUserMessages;
+class TProgress;
+
+// How a long recovery step ended: a failure has been reported; Cancel leaves
+// nothing behind.
+enum class TRecoverEnd { Done, Failed, Cancelled };
 
 struct TRRecovered {
   std::vector<TRZelto_CatalogueEntry> aEntries;  // the recovered catalogue, in catalogue order
@@ -26,16 +31,19 @@ struct TRRecovered {
 // Whether a header's entry copy names a kind the card knows.
 bool IsValidKind(std::uint8_t intMain, std::uint8_t intSub);
 
-// Scans the whole window of the card in large sequential reads. False when the
-// card could not be read (reported).
-bool ScanForObjects(TZelto& rZelto, TRRecovered& rResult);
+// Scans the whole window of the card in large sequential reads, telling rProgress
+// how far it got and how many objects it found after each read. Failed when the
+// card could not be read (reported); Cancelled when rProgress said so, with
+// rResult emptied.
+TRecoverEnd ScanForObjects(TZelto& rZelto, TRRecovered& rResult, TProgress& rProgress);
 
 // Writes a new card image at rPath, the size of the card's usable area: the
 // format area, the recovered catalogue, and every object's header block and data
-// copied from the card. rPath must not exist unless lReplace. False (reported,
-// the file removed) when reading or writing failed.
-bool WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rPath,
-                         bool lReplace, TUserMessages& rMessages);
+// copied from the card. rPath must not exist unless lReplace. Failed (reported,
+// the file removed) when reading or writing failed; Cancelled (the file removed,
+// nothing reported) when rProgress said so between pieces.
+TRecoverEnd WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rPath,
+                                bool lReplace, TProgress& rProgress, TUserMessages& rMessages);
 
 // Asks, saves the card's first bytes to rBackupPath, then writes the recovered
 // catalogue over the card's own. Nothing above the catalogue area is written.

@@ -8,10 +8,11 @@
 
 namespace zelto::gui {
 
-bool RunWithProgress(TExplorerContext& rContext, const std::string& strText, const std::function<void()>& fnStep) {
+bool RunWithProgress(TExplorerContext& rContext, const std::string& strText, const std::function<void()>& fnStep,
+                     bool lCancellable) {
   if (rContext.lOperationRunning()) return false;
   TProgress& rProgress = rContext.Progress();
-  rProgress.Start(strText, false, false);
+  rProgress.Start(strText, lCancellable, lCancellable);
   rProgress.UpdateProgress(0.0f, {});
   try {
     fnStep();

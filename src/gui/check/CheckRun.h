@@ -12,9 +12,11 @@ class TFileDialogs;
 
 namespace zelto::gui {
 
-// Runs fnStep between the progress's Start and Finish. False, without running it,
-// while another operation holds the progress.
-bool RunWithProgress(TExplorerContext& rContext, const std::string& strText, const std::function<void()>& fnStep);
+// Runs fnStep between the progress's Start and Finish; with lCancellable the dialog
+// shows a bar and Cancel, which fnStep sees through the progress. False, without
+// running it, while another operation holds the progress.
+bool RunWithProgress(TExplorerContext& rContext, const std::string& strText, const std::function<void()>& fnStep,
+                     bool lCancellable = false);
 
 // The backup file, chosen in a save dialog that proposes a new name in the user's
 // documents folder; empty when the user cancelled.

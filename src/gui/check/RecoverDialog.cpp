@@ -43,6 +43,9 @@ TRecoverDialog::TRecoverDialog(TObjectCommandHost& rHost, TFileDialogs& rDialogs
   lstRecovered =
       NewList(this, "lstRecovered",
               {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Address"), QStringLiteral("Kind")});
+  // Names are what the user looks for: they get the room the figures leave.
+  lstRecovered->header()->setStretchLastSection(false);
+  lstRecovered->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   pLayout->addWidget(lstRecovered, 3);
   lblFound = new QLabel(this);
   lblFound->setObjectName(QStringLiteral("lblFound"));
@@ -68,13 +71,14 @@ TRecoverDialog::TRecoverDialog(TObjectCommandHost& rHost, TFileDialogs& rDialogs
 
 bool TRecoverDialog::Scan() {
   TExplorerContext& rContext = FrHost.Context();
-  bool lScanned = false;
+  TRecoverEnd rScan = TRecoverEnd::Failed;
   FrRecovered = {};
-  if (!zelto::gui::RunWithProgress(rContext, "Looking for objects on the card...",
-                                   [&] { lScanned = ScanForObjects(rContext.Zelto(), FrRecovered); }))
+  if (!zelto::gui::RunWithProgress(
+          rContext, "Looking for objects on the card...",
+          [&] { rScan = ScanForObjects(rContext.Zelto(), FrRecovered, rContext.Progress()); }, true))
     return false;
   FrHost.ShowCardState();
-  if (!lScanned) return false;
+  if (rScan != TRecoverEnd::Done) return false;
   lstRecovered->clear();
   for (const TRZelto_CatalogueEntry& r : FrRecovered.aEntries) {
     auto* pItem = new QTreeWidgetItem(lstRecovered);
@@ -83,6 +87,8 @@ bool TRecoverDialog::Scan() {
     pItem->setText(2, QString::fromStdString(zelto::CardAddressText(r.intMMCAddress)));
     pItem->setText(3, FromLatin1(std::string(zelto::FindObjectKind(r).strText)));
   }
+  for (int intColumn = 1; intColumn < lstRecovered->columnCount(); ++intColumn)
+    lstRecovered->resizeColumnToContents(intColumn);
   lstLeftOut->clear();
   for (const TRCheckFinding& r : FrRecovered.aLeftOut) new QTreeWidgetItem(lstLeftOut, {FromLatin1(r.strMessage)});
   lstLeftOut->setVisible(!FrRecovered.aLeftOut.empty());
@@ -122,13 +128,16 @@ void TRecoverDialog::btnWriteImageClick() {
   rSetup.strFileName = QStringLiteral("recovered.img");
   const QString strPath = FrDialogs.SaveFileName(rSetup);
   if (strPath.isEmpty()) return;
-  bool lWritten = false;
+  TRecoverEnd rWrite = TRecoverEnd::Failed;
   // The dialog has asked before an existing file is replaced.
-  zelto::gui::RunWithProgress(rContext, "Writing the recovered card image...", [&] {
-    lWritten = WriteRecoveredImage(rContext.Zelto(), FrRecovered, strPath.toStdString(), QFileInfo::exists(strPath),
-                                   rContext.Messages());
-  });
+  zelto::gui::RunWithProgress(
+      rContext, "Writing the recovered card image...",
+      [&] {
+        rWrite = WriteRecoveredImage(rContext.Zelto(), FrRecovered, strPath.toStdString(), QFileInfo::exists(strPath),
+                                     rContext.Progress(), rContext.Messages());
+      },
+      true);
   FrHost.ShowCardState();
-  if (lWritten)
+  if (rWrite == TRecoverEnd::Done)
     rContext.Messages().Information("The recovered card image was written to '" + strPath.toStdString() + "'.");
 }

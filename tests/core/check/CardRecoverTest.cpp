@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "core/check/CardRepair.h"
 #include "core/check/CatalogueArea.h"
 #include "fakes/CardFixture.h"
+#include "fakes/FakeProgress.h"
 #include "fakes/TempFolder.h"
 #include "formats/FormatFixtures.h"
 
@@ -94,7 +96,8 @@ TEST_F(CardRecoverTest, AFormattedCardGetsEveryObjectBackByteForByte) {
   TZelto& z = f.Open();
   ASSERT_TRUE(z.aCatalogue().empty());
   TRRecovered r;
-  ASSERT_TRUE(ScanForObjects(z, r));
+  TNoProgress rProgress;
+  ASSERT_EQ(ScanForObjects(z, r, rProgress), TRecoverEnd::Done);
   EXPECT_TRUE(SameEntries(r.aEntries, aBefore));
   EXPECT_TRUE(r.aLeftOut.empty());
 
@@ -120,7 +123,8 @@ TEST_F(CardRecoverTest, APurgedObjectWhoseSpaceWasReusedGivesWayToTheLiveOne) {
   ASSERT_TRUE(f.pZelto->FormatMMC() && f.pZelto->FlushMMCDevice());
 
   TRRecovered r;
-  ASSERT_TRUE(ScanForObjects(f.Open(), r));
+  TNoProgress rProgress;
+  ASSERT_EQ(ScanForObjects(f.Open(), r, rProgress), TRecoverEnd::Done);
   EXPECT_TRUE(SameEntries(r.aEntries, aLive));
   ASSERT_EQ(r.aLeftOut.size(), 1u);
   EXPECT_EQ(r.aLeftOut[0].strKind, "overlap");
@@ -284,6 +288,53 @@ TEST_F(CardRecoverTest, ARepairKilledAnywhereLeavesTheOldOrTheNewCatalogue) {
     }
   }
   EXPECT_TRUE(lFinished);
+}
+
+// A whole card takes minutes to scan or copy: both steps tell how far they got
+// and stop at Cancel without leaving anything behind.
+TEST(CardRecoverProgressTest, ScanAndImageReportEachPieceAndStopAtCancel) {
+  TCardFixture f{12 * 1024 * 1024};
+  f.Formatted();
+  for (const char* strName : {"One", "Two"}) {
+    TRZelto_CatalogueEntry e = MakeEntry(2, 0, strName, 5 * 1024 * 1024);
+    const TBytes a = Pattern(static_cast<std::uint8_t>(strName[0]), e.intSizeInBytes);
+    ASSERT_TRUE(f.pZelto->AddObjectToZelto(&e, a.data(), false));
+  }
+  ASSERT_TRUE(f.pZelto->FormatMMC() && f.pZelto->FlushMMCDevice());
+  TZelto& z = f.Open(TCardAccess::Read);
+  // The scan window is the card less its safety zone: three 4 MiB reads.
+  TFakeProgress rProgress;
+  TRRecovered r;
+  ASSERT_EQ(ScanForObjects(z, r, rProgress), TRecoverEnd::Done);
+  ASSERT_EQ(r.aEntries.size(), 2u);
+  ASSERT_EQ(rProgress.aValues.size(), 4u);
+  EXPECT_EQ(rProgress.aValues.front(), 0.0f);
+  EXPECT_EQ(rProgress.aValues.back(), 100.0f);
+  EXPECT_TRUE(std::is_sorted(rProgress.aValues.begin(), rProgress.aValues.end()));
+  // Objects are placed from the top down: "Two" lies in the first piece, "One" in the second.
+  EXPECT_EQ(rProgress.aExtra,
+            (std::vector<std::string>{"0 objects found", "1 object found", "2 objects found", "2 objects found"}));
+
+  TFakeProgress rCancel(2);
+  TRRecovered rStopped = r;
+  EXPECT_EQ(ScanForObjects(z, rStopped, rCancel), TRecoverEnd::Cancelled);
+  EXPECT_TRUE(rStopped.aEntries.empty());
+  EXPECT_EQ(rCancel.aValues.size(), 3u);
+
+  TTempFolder rFolder;
+  const std::filesystem::path rImage = rFolder.Root() / "recovered.img";
+  TFakeProgress rCopy;
+  ASSERT_EQ(WriteRecoveredImage(z, r, rImage, false, rCopy, f.rMessages), TRecoverEnd::Done);
+  EXPECT_EQ(rCopy.aValues.size(), 4u);  // two pieces of each 5 MiB object
+  EXPECT_EQ(rCopy.aExtra.front(), "Object 1 of 2");
+  EXPECT_EQ(rCopy.aExtra.back(), "Object 2 of 2");
+  EXPECT_EQ(std::filesystem::file_size(rImage), static_cast<std::uintmax_t>(z.intTotalMMCSizeUsable()));
+
+  const std::filesystem::path rStoppedImage = rFolder.Root() / "stopped.img";
+  TFakeProgress rCancelCopy(3);
+  EXPECT_EQ(WriteRecoveredImage(z, r, rStoppedImage, false, rCancelCopy, f.rMessages), TRecoverEnd::Cancelled);
+  EXPECT_FALSE(std::filesystem::exists(rStoppedImage));
+  EXPECT_TRUE(f.rMessages.aShown.empty());
 }
 
 }  // namespace
