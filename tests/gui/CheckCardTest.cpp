@@ -192,6 +192,18 @@ class TCheckCardTest : public QObject {
     QVERIFY(w.pFixture->pCard->aDurable == aBefore);
   }
 
+  void aCancelledCheckSaysSoAndOffersNoRepair() {
+    TCheckWindow w([](TMemoryCard& c) { SetU32(c, 20, 0x00100000); });  // a wrong free pointer
+    TFakeProgress rCancelling(1);
+    w.Main().SetProgress(&rCancelling);
+    TCheckCardDialog& d = w.OpenCheck();
+    w.Main().SetProgress(&w.Progress());
+    QCOMPARE(rCancelling.aStarts, std::vector<std::string>({"Checking the card..."}));
+    QCOMPARE(d.lblSummary->text(),
+             QString("1 error, 0 notes so far: the check was cancelled, and only part of the card was checked."));
+    QVERIFY(!d.btnRepair->isEnabled());
+  }
+
   void recoveryBringsBackTheObjectsOfAFormattedCard() {
     TCheckWindow w([](TMemoryCard&) {});
     w.Commands().actnFormatMMCExecute();

@@ -10,6 +10,7 @@
 #include "core/check/CardRepair.h"
 #include "core/check/CatalogueArea.h"
 #include "core/common/HexText.h"
+#include "core/ui/Progress.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ std::string JsonText(const std::string& str) {
 std::string JsonNumber(std::int64_t intValue) { return intValue < 0 ? "null" : std::to_string(intValue); }
 
 void PrintJson(const TRCheckReport& rReport) {
-  std::cout << "{\"errors\": " << rReport.intErrors() << ", \"notes\": " << rReport.intNotes() << ", \"findings\": [";
+  std::cout << "{\"errors\": " << rReport.intErrors() << ", \"notes\": " << rReport.intNotes();
+  if (rReport.lCancelled) std::cout << ", \"cancelled\": true";
+  std::cout << ", \"findings\": [";
   for (std::size_t k = 0; k < rReport.aFindings.size(); ++k) {
     const TRCheckFinding& r = rReport.aFindings[k];
     std::cout << (k ? ", " : "") << "{\"severity\": \"" << (r.severity == TFindingSeverity::Error ? "error" : "note")
@@ -53,6 +56,7 @@ void PrintText(const TRCheckReport& rReport, const TCliArgs& rArgs) {
     const std::size_t e = rReport.intErrors(), n = rReport.intNotes();
     std::cout << e << (e == 1 ? " error, " : " errors, ") << n << (n == 1 ? " note.\n" : " notes.\n");
   }
+  if (rReport.lCancelled) std::cout << "The check was cancelled: only part of the card was checked.\n";
 }
 
 int Repair(TCliContext& rContext, TZelto& rZelto, const TCliArgs& rArgs) {
@@ -81,12 +85,16 @@ int RunCheck(TCliContext& rContext, const TCliArgs& rArgs) {
   if (lRepair && rArgs.Has("--json")) return CliUsageError("check", "--json and --repair can't be used together.");
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Mending, lRepair ? TCardAccess::Write : TCardAccess::Read);
   if (!pZelto) return kExitFailure;
-  const TRCheckReport rReport = CheckCard(*pZelto);
+  TProgress& rProgress = rContext.Progress();
+  rProgress.Start("Checking the card...", true, true);
+  const TRCheckReport rReport = CheckCard(*pZelto, rProgress);
+  rProgress.Finish();
   if (rArgs.Has("--json")) {
     PrintJson(rReport);
   } else {
     PrintText(rReport, rArgs);
   }
+  if (rReport.lCancelled) return kExitFailure;
   if (lRepair) return Repair(rContext, *pZelto, rArgs);
   return rReport.intErrors() == 0 ? kExitOK : kExitFailure;
 }

@@ -10,6 +10,7 @@
 #include "core/common/TextCompare.h"
 #include "core/formats/AcornDFS.h"
 #include "core/formats/UEF.h"
+#include "core/ui/Progress.h"
 
 namespace zelto {
 
@@ -97,7 +98,7 @@ const char* ContentProblem(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry)
 
 // Each entry against the card, and its header block against it; the blocks are
 // read in address order so that the cache moves forward only.
-void CheckEntries(TZelto& rZelto, TRCheckReport& rReport) {
+void CheckEntries(TZelto& rZelto, TRCheckReport& rReport, TProgress& rProgress) {
   const std::vector<PRZelto_CatalogueEntry>& aCatalogue = rZelto.aCatalogue();
   std::vector<std::size_t> aByAddress(aCatalogue.size());
   std::iota(aByAddress.begin(), aByAddress.end(), std::size_t{0});
@@ -105,7 +106,14 @@ void CheckEntries(TZelto& rZelto, TRCheckReport& rReport) {
     return aCatalogue[a]->intMMCAddress < aCatalogue[b]->intMMCAddress;
   });
   std::vector<std::vector<TRCheckFinding>> aPerEntry(aCatalogue.size());
-  for (const std::size_t k : aByAddress) {
+  const std::size_t intAll = aByAddress.size();
+  for (std::size_t intDone = 0; intDone < intAll; ++intDone) {
+    const std::size_t k = aByAddress[intDone];
+    if (rProgress.UpdateProgress(static_cast<float>(static_cast<double>(intDone) * 100.0 / static_cast<double>(intAll)),
+                                 "Entry " + std::to_string(intDone + 1) + " of " + std::to_string(intAll))) {
+      rReport.lCancelled = true;
+      break;
+    }
     const TRZelto_CatalogueEntry& rEntry = *aCatalogue[k];
     const std::string strLabel = EntryLabel(k, EntryName(rEntry));
     const std::int64_t intHeaderAt = std::int64_t{rEntry.intMMCAddress} - kObjectHeaderSize;
@@ -169,6 +177,11 @@ void CheckSlotsBehind(TZelto& rZelto, TRCheckReport& rReport) {
 }  // namespace
 
 TRCheckReport CheckCard(TZelto& rZelto) {
+  TNoProgress rProgress;
+  return CheckCard(rZelto, rProgress);
+}
+
+TRCheckReport CheckCard(TZelto& rZelto, TProgress& rProgress) {
   TRCheckReport rReport;
   if (!rZelto.lValidDevice() || rZelto.lUnreadable()) {
     Add(rReport, TFindingSeverity::Error, "unreadable", -1, -1, "The card could not be read.");
@@ -182,7 +195,7 @@ TRCheckReport CheckCard(TZelto& rZelto) {
   CheckHeader(rZelto, rRaw, rReport);
   if (!rZelto.lValidZelto()) return rReport;
   CheckOrder(rZelto.aCatalogue(), rReport);
-  CheckEntries(rZelto, rReport);
-  CheckSlotsBehind(rZelto, rReport);
+  CheckEntries(rZelto, rReport, rProgress);
+  if (!rReport.lCancelled) CheckSlotsBehind(rZelto, rReport);
   return rReport;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class TProgress;
 class TZelto;
 
 enum class TFindingSeverity { Error, Note };
@@ -22,6 +23,7 @@ struct TRCheckFinding {
 
 struct TRCheckReport {
   std::vector<TRCheckFinding> aFindings;
+  bool lCancelled = false;  // stopped by the user: the findings cover part of the card only
   std::size_t intErrors() const;
   std::size_t intNotes() const { return aFindings.size() - intErrors(); }
 };
@@ -29,6 +31,10 @@ struct TRCheckReport {
 // Checks the card the store has loaded (any state; a card that could not be
 // read or holds no catalogue yields one finding that says so).
 TRCheckReport CheckCard(TZelto& rZelto);
+// The same, telling rProgress how many entries are done; the header blocks and
+// disc catalogues of a full card take minutes to read. A Cancel seen there ends
+// the check with lCancelled set.
+TRCheckReport CheckCard(TZelto& rZelto, TProgress& rProgress);
 
 namespace zelto {
 // "entry K ("NAME")" as the findings name an entry.

@@ -17,6 +17,10 @@ namespace {
 
 QString SummaryText(const TRCheckReport& rReport) {
   const std::size_t e = rReport.intErrors(), n = rReport.intNotes();
+  if (rReport.lCancelled)
+    return QString::number(e) + (e == 1 ? QStringLiteral(" error, ") : QStringLiteral(" errors, ")) +
+           QString::number(n) + (n == 1 ? QStringLiteral(" note") : QStringLiteral(" notes")) +
+           QStringLiteral(" so far: the check was cancelled, and only part of the card was checked.");
   if (e == 0 && n == 0) return QStringLiteral("No problems found.");
   return QString::number(e) + (e == 1 ? QStringLiteral(" error, ") : QStringLiteral(" errors, ")) + QString::number(n) +
          (n == 1 ? QStringLiteral(" note.") : QStringLiteral(" notes."));
@@ -65,11 +69,15 @@ void TCheckCardDialog::ShowReport() {
   TExplorerContext& rContext = FrHost.Context();
   TZelto& rZelto = rContext.Zelto();
   bool lRepair = false;
-  zelto::gui::RunWithProgress(rContext, "Checking the card...", [&] {
-    FrReport = CheckCard(rZelto);
-    const TRRepairPlan rPlan = PlanRepair(rZelto);
-    lRepair = rPlan.lPossible && rPlan.lChanges();
-  });
+  zelto::gui::RunWithProgress(
+      rContext, "Checking the card...",
+      [&] {
+        FrReport = CheckCard(rZelto, rContext.Progress());
+        if (FrReport.lCancelled) return;
+        const TRRepairPlan rPlan = PlanRepair(rZelto);
+        lRepair = rPlan.lPossible && rPlan.lChanges();
+      },
+      true);
   lstFindings->clear();
   for (const TRCheckFinding& r : FrReport.aFindings) {
     auto* pItem = new QTreeWidgetItem(lstFindings);

@@ -149,6 +149,26 @@ TEST_F(CardRecoverTest, DiscAndTapeObjectsWhoseContentsDontReadAreReported) {
   EXPECT_EQ(r.aFindings[1].strMessage, "entry 2 (\"BadTape\") is a tape image whose block sequence doesn't read.");
 }
 
+// Entries are checked in address order, the lowest first; Cancel leaves the rest unchecked.
+TEST_F(CardRecoverTest, ACancelledCheckSaysSoAndReportsOnlyWhatItChecked) {
+  f.Formatted();
+  AddBytes(MakeEntry(3, 1, "BadDisc", 4096), TBytes(4096, 0xE5));  // placed highest
+  Add({3, 1, "GoodDisc", 204800});
+  ASSERT_TRUE(f.pZelto->FlushMMCDevice());
+  TZelto& z = f.Open(TCardAccess::Read);
+  TFakeProgress rWhole;
+  const TRCheckReport rAll = CheckCard(z, rWhole);
+  EXPECT_FALSE(rAll.lCancelled);
+  EXPECT_EQ(rAll.aFindings.size(), 1u);
+  EXPECT_EQ(rWhole.aExtra, (std::vector<std::string>{"Entry 1 of 2", "Entry 2 of 2"}));
+  EXPECT_EQ(rWhole.aValues, (std::vector<float>{0.0f, 50.0f}));
+
+  TFakeProgress rCancel(1);  // pressed while the first entry is read, seen before the second
+  const TRCheckReport rPart = CheckCard(z, rCancel);
+  EXPECT_TRUE(rPart.lCancelled);
+  EXPECT_TRUE(rPart.aFindings.empty());
+}
+
 struct TRDamage {
   const char* strCase;
   void (*fnDamage)(TMemoryCard&);
