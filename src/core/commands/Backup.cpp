@@ -11,6 +11,7 @@
 #include "core/card/ObjectName.h"
 #include "core/card/ZeltoObjects.h"
 #include "core/commands/BackupIndex.h"
+#include "core/commands/DurableBatch.h"
 #include "core/commands/NewPCFile.h"
 #include "core/view/DamageText.h"
 
@@ -36,12 +37,18 @@ bool IsEmptyFolder(const std::string& strPath) {
   return TypeAt(strPath) == fs::file_type::directory && fs::is_empty(PathFromText(strPath), ec) && !ec;
 }
 
-enum class TImageCopy { Written, NotCreated, NotRead, NotWritten };
+enum class TImageCopy { Written, Pending, NotCreated, NotRead, NotWritten };
+
+// A batch is named once it holds this many files or bytes: a crash loses at most
+// that much work, and a Cancel never waits long for its sync.
+constexpr std::size_t kBatchFiles = 1024;
+constexpr std::uint64_t kBatchBytes = 256u << 20;
 
 // Copies the object's bytes into a new file under a passing name and names it strPath
-// once it is whole; nothing remains of a copy that failed.
+// once it is whole, or hands it to pBatch to be named with others (Pending); nothing
+// remains of a copy that failed.
 TImageCopy CopyObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const std::string& strPath,
-                            std::string& strReason, TUserMessages& rMessages) {
+                            TDurableBatch* pBatch, std::string& strReason, TUserMessages& rMessages) {
   TNewPCFile file;
   if (!file.CreateBeside(strPath, strReason)) return TImageCopy::NotCreated;
   // A damaged entry gives what the card holds of it. A Cancel is seen between objects only.
@@ -50,6 +57,9 @@ TImageCopy CopyObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry
       rZelto, rEntry, [&](const std::uint8_t* p, std::uint32_t n) { return file.Write(p, n, strReason); }, rNoProgress,
       rMessages)) {
     case TObjectRead::Done:
+      if (pBatch)
+        return pBatch->Add(file, strPath, rEntry.intSizeInBytes, strReason) ? TImageCopy::Pending
+                                                                            : TImageCopy::NotWritten;
       return file.Finish(strPath, strReason) ? TImageCopy::Written : TImageCopy::NotWritten;
     case TObjectRead::NotRead:
       return TImageCopy::NotRead;
@@ -195,6 +205,16 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
   bool lCancelled = false;
   bool lWriteFailed = false;
   std::uint32_t intImageNumber = 0;
+  TDurableBatch rBatch;
+  TDurableBatch* pBatch = TDurableBatch::lAvailable() ? &rBatch : nullptr;
+  const auto fnNameBatch = [&] {
+    std::string strFailed, strReason;
+    rReport.intImagesWritten += rBatch.Commit(strFailed, strReason);
+    if (strFailed.empty()) return;
+    rMessages.Error(WithReason(
+        CouldNotWriteText(BackupImagePath(strFolder, TextFromPath(PathFromText(strFailed).filename()))), strReason));
+    lWriteFailed = true;
+  };
   for (std::size_t i = 1; i <= aByAddress.size() && !lCancelled && !lWriteFailed; ++i) {
     const TRZelto_CatalogueEntry& rEntry = *aByAddress[i - 1];
     TRZelto_CatalogueEntry rLine = rEntry;
@@ -208,9 +228,11 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
     const std::string strPath = BackupImagePath(strBuild, strImage);
     const std::string strShownPath = BackupImagePath(strFolder, strImage);
     std::string strReason;
-    switch (CopyObjectToFile(rZelto, rEntry, strPath, strReason, rMessages)) {
+    const TImageCopy copy = CopyObjectToFile(rZelto, rEntry, strPath, pBatch, strReason, rMessages);
+    switch (copy) {
       case TImageCopy::Written:
-        ++rReport.intImagesWritten;
+      case TImageCopy::Pending:
+        if (copy == TImageCopy::Written) ++rReport.intImagesWritten;
         if (WarnIfSavedDamaged(rZelto, rEntry, rMessages)) ++rReport.intDamagedImages;
         // The line gives the image's size, so that restore can tell it is whole.
         rLine.intSizeInBytes = rZelto.intReadableBytes(rEntry);
@@ -227,7 +249,9 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
         break;
     }
     strIndex += BackupIndexLine(rLine, intImageNumber - 1) + kBackupLineEnd;
+    if (rBatch.intPending() >= kBatchFiles || rBatch.intPendingBytes() >= kBatchBytes) fnNameBatch();
   }
+  fnNameBatch();  // the images written whole before a stop or a failure are kept
   rZelto.StopBulktransfer();
   // Objects after a stop still get their lines: a restore passes over their missing images.
   for (const PRZelto_CatalogueEntry p : aByAddress) {

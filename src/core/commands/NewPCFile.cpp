@@ -42,7 +42,10 @@ int CloseHandle(int intHandle) {
 #endif
 }
 
-// Makes a rename or a new file in the folder durable; where folders cannot be synced it is left.
+}  // namespace
+
+std::string LastSystemError() { return std::generic_category().message(errno); }
+
 void SyncFolderOf(const std::string& strPath) {
 #ifndef _WIN32
   const std::string strFolder = TextFromPath(PathFromText(strPath).parent_path());
@@ -55,9 +58,6 @@ void SyncFolderOf(const std::string& strPath) {
 #endif
 }
 
-}  // namespace
-
-std::string LastSystemError() { return std::generic_category().message(errno); }
 
 TNewPCFile::~TNewPCFile() { Discard(); }
 
@@ -132,6 +132,18 @@ bool TNewPCFile::Finish(const std::string& strFinal, std::string& strReason) {
     Discard();
     return false;
   }
+  FstrPath.clear();
+  return true;
+}
+
+bool TNewPCFile::CloseUnsynced(std::string& strReason) {
+  if (CloseHandle(FintHandle) != 0) {
+    strReason = LastSystemError();
+    FintHandle = -1;
+    Discard();
+    return false;
+  }
+  FintHandle = -1;
   FstrPath.clear();
   return true;
 }

@@ -24,6 +24,10 @@ class TNewPCFile {
   // Makes the bytes durable, closes the file and gives it the name strFinal, replacing
   // what had that name (a link is replaced, not followed).
   bool Finish(const std::string& strFinal, std::string& strReason);
+  // Closes the file without making it durable and without naming it: it stays under
+  // its passing name, strPath() before the call, and belongs to the caller from then
+  // on. False (strReason says why, the file removed) when closing failed.
+  bool CloseUnsynced(std::string& strReason);
   // Closes and removes a file that will not be finished.
   void Discard();
   const std::string& strPath() const { return FstrPath; }
@@ -36,6 +40,10 @@ class TNewPCFile {
   std::uint64_t FintWritten = 0;        // bytes handed to Write
   std::uint64_t FintWritebackFrom = 0;  // where the bytes not yet sent to writeback start
 };
+
+// Makes a rename or a new file in strPath's folder durable; where folders cannot be
+// synced it does nothing.
+void SyncFolderOf(const std::string& strPath);
 
 // Gives strFrom the name strTo, replacing what had that name, and makes it durable.
 bool RenamePCFile(const std::string& strFrom, const std::string& strTo, std::string& strReason);

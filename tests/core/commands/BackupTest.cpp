@@ -173,6 +173,36 @@ TEST_F(BackupTest, CancelLeavesACompleteIndexAndTheImagesUpToItAndSaysItWasCance
   EXPECT_EQ(fix.rMessages.aShown[0].kind, TMsgKind::Information);
 }
 
+// Images are named in batches; a card with more objects than one batch gets every one.
+TEST(BackupManyObjects, EveryImageOfSeveralBatchesHoldsItsObjectsBytes) {
+  TCardFixture fix{4 * 1024 * 1024};
+  TZelto& z = fix.Formatted();
+  constexpr int kObjects = 1100;
+  for (int k = 0; k < kObjects; ++k)
+    Put(z, 2, 0, "T" + std::to_string(10000 + k), Pattern(512, static_cast<std::uint8_t>(k)));
+  ASSERT_TRUE(z.FlushMMCDevice());
+  TTempFolder folder;
+  TFakeProgress progress;
+  const std::string strIndex = folder.Path("many.txt");
+  const TRBackupReport r = BackupZelto(z, strIndex, "10.11.2017 14:03", false, progress, fix.rMessages);
+  EXPECT_EQ(r.result, TBackupResult::Done);
+  EXPECT_EQ(r.intImagesWritten, static_cast<std::size_t>(kObjects));
+  const zelto::TRBackupIndex rIndex = zelto::ParseBackupIndex(FileText(strIndex));
+  ASSERT_EQ(rIndex.aObjects.size(), static_cast<std::size_t>(kObjects));
+  std::size_t intFiles = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.Path("many"))) {
+    (void)e;
+    ++intFiles;
+  }
+  EXPECT_EQ(intFiles, static_cast<std::size_t>(kObjects));
+  for (const zelto::TRBackupIndexObject& o : rIndex.aObjects) {
+    const int k = std::stoi(o.strName.substr(1)) - 10000;
+    EXPECT_TRUE(SameBytes(FileBytes(folder.Path("many") + kSep + o.strImageFileName),
+                          Pattern(512, static_cast<std::uint8_t>(k))))
+        << o.strName;
+  }
+}
+
 TEST_F(BackupTest, AnIndexFileThatCannotBeCreatedEndsWithItsMessageOnly) {
   const std::string strIndex = folder.Path("missing") + kSep + "x.txt";
   const TRBackupReport r = Backup(strIndex, progress);
