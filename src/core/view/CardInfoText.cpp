@@ -52,9 +52,12 @@ std::vector<std::string> CardInfoLines(const TRCardInfo& rInfo, bool lShowNumber
                                        const std::string& strThousandsSeparator) {
   std::vector<std::string> aLines;
   if (!rInfo.lValidDevice) return aLines;
+  // Damaged entries can claim more than the card holds: the free figure is then
+  // negative, shown with its sign rather than as a huge number.
   auto Size = [&](std::int64_t intValue) {
-    return lShowNumbersInHex ? zelto::HexText(static_cast<std::uint64_t>(intValue), 10)
-                             : zelto::FormatGroupedNumber(intValue, strThousandsSeparator, 13);
+    if (!lShowNumbersInHex) return zelto::FormatGroupedNumber(intValue, strThousandsSeparator, 13);
+    return intValue < 0 ? "-" + zelto::HexText(0ULL - static_cast<std::uint64_t>(intValue), 10)
+                        : zelto::HexText(static_cast<std::uint64_t>(intValue), 10);
   };
   auto Count = [&](std::uint32_t intValue) { return zelto::FormatGroupedNumber(intValue, strThousandsSeparator, 6); };
   aLines.push_back("Physical size   : " + Size(rInfo.intTotalMMCSizeReal) + " bytes");

@@ -69,6 +69,14 @@ TEST(CardInfoTextTest, DecimalLinesUseTheGivenSeparator) {
   EXPECT_EQ(CardInfoLines(EightGigabyteCard(), false, "."), aExpected);
 }
 
+// Damaged entries that claim more than the card holds give a negative free figure.
+TEST(CardInfoTextTest, MoreUsedThanTheCardHoldsShowsANegativeFreeFigure) {
+  TRCardInfo r = EightGigabyteCard();
+  r.intTotalUsed = 0x1000000000LL;
+  EXPECT_EQ(CardInfoLines(r, true, ",")[4], "Free            : -0F00002200 bytes");
+  EXPECT_EQ(CardInfoLines(r, false, ",")[4], "Free            : -64,424,518,144 bytes");
+}
+
 TEST(CardInfoTextTest, NoDeletedBytesNoDeviceAndNoCatalogue) {
   TRCardInfo r = EightGigabyteCard();
   r.aKindCounts[0] = 0;
