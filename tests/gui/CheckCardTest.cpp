@@ -192,6 +192,18 @@ class TCheckCardTest : public QObject {
     QVERIFY(w.pFixture->pCard->aDurable == aBefore);
   }
 
+  // A name holding a line feed must not break a finding over two rows.
+  void controlCharactersInNamesShowAsQuestionMarks() {
+    TCheckWindow w([](TMemoryCard& c) {
+      for (auto* p : {&c.aVisible, &c.aDurable}) std::memcpy(p->data() + 512 + 16, "Z\nX", 4);
+    });
+    TCheckCardDialog& d = w.OpenCheck();
+    QStringList aRows = Rows(*d.lstFindings);
+    QVERIFY(!aRows.isEmpty());
+    for (const QString& str : aRows) QVERIFY2(!str.contains(QLatin1Char('\n')), qPrintable(str));
+    QVERIFY2(aRows.join(QLatin1Char(' ')).contains(QStringLiteral("(\"Z?X\")")), qPrintable(aRows.join('|')));
+  }
+
   void aCancelledCheckSaysSoAndOffersNoRepair() {
     TCheckWindow w([](TMemoryCard& c) { SetU32(c, 20, 0x00100000); });  // a wrong free pointer
     TFakeProgress rCancelling(1);

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/card/ObjectName.h"
 #include "core/check/CardRepair.h"
 #include "gui/check/CheckRun.h"
 #include "gui/check/RecoverDialog.h"
@@ -82,7 +83,7 @@ void TCheckCardDialog::ShowReport() {
   for (const TRCheckFinding& r : FrReport.aFindings) {
     auto* pItem = new QTreeWidgetItem(lstFindings);
     pItem->setText(0, r.severity == TFindingSeverity::Error ? QStringLiteral("Error") : QStringLiteral("Note"));
-    pItem->setText(1, FromLatin1(r.strMessage));
+    pItem->setText(1, FromLatin1(zelto::PrintableText(r.strMessage)));
     pItem->setToolTip(1, pItem->text(1));
   }
   lblSummary->setText(SummaryText(FrReport));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/card/ObjectKindTable.h"
+#include "core/card/ObjectName.h"
 #include "core/check/CatalogueArea.h"
 #include "gui/check/CheckRun.h"
 #include "gui/commands/FileDialogs.h"
@@ -82,7 +83,7 @@ bool TRecoverDialog::Scan() {
   lstRecovered->clear();
   for (const TRZelto_CatalogueEntry& r : FrRecovered.aEntries) {
     auto* pItem = new QTreeWidgetItem(lstRecovered);
-    pItem->setText(0, FromLatin1(zelto::EntryName(r)));
+    pItem->setText(0, FromLatin1(zelto::PrintableText(zelto::EntryName(r))));
     pItem->setText(1, QString::number(r.intSizeInBytes));
     pItem->setText(2, QString::fromStdString(zelto::CardAddressText(r.intMMCAddress)));
     pItem->setText(3, FromLatin1(std::string(zelto::FindObjectKind(r).strText)));
@@ -90,7 +91,8 @@ bool TRecoverDialog::Scan() {
   for (int intColumn = 1; intColumn < lstRecovered->columnCount(); ++intColumn)
     lstRecovered->resizeColumnToContents(intColumn);
   lstLeftOut->clear();
-  for (const TRCheckFinding& r : FrRecovered.aLeftOut) new QTreeWidgetItem(lstLeftOut, {FromLatin1(r.strMessage)});
+  for (const TRCheckFinding& r : FrRecovered.aLeftOut)
+    new QTreeWidgetItem(lstLeftOut, {FromLatin1(zelto::PrintableText(r.strMessage))});
   lstLeftOut->setVisible(!FrRecovered.aLeftOut.empty());
   const std::size_t n = FrRecovered.aEntries.size();
   lblFound->setText(QString::number(n) +
