@@ -22,8 +22,18 @@ std::vector<std::string> CardDamageLines(const TZelto& rZelto) {
   if (rZelto.lDamagedCatalogue()) return {"Damaged: the catalogue could not be loaded.", kNothingWritten};
   if (!rZelto.lCardDamaged()) return {};
   const std::size_t intCount = rZelto.intDamagedEntries();
-  return {"Damaged: " + std::to_string(intCount) + (intCount == 1 ? " catalogue entry" : " catalogue entries") +
-              ", marked in the tree.",
+  // The tree lists the four known main types only; a garbled entry may be of none.
+  std::size_t intInTree = 0;
+  for (const PRZelto_CatalogueEntry p : rZelto.aCatalogue())
+    if (p->intObjectMaintype <= kTypeImage && !rZelto.strEntryDamage(p).empty()) ++intInTree;
+  const std::string strEntries =
+      "Damaged: " + std::to_string(intCount) + (intCount == 1 ? " catalogue entry" : " catalogue entries");
+  if (intInTree >= intCount) return {strEntries + ", marked in the tree.", kNothingWritten};
+  const bool lOne = intCount == 1;
+  const std::string strShown = intInTree == 0 ? (lOne ? std::string(", not of a kind the tree shows")
+                                                      : std::string(", none of a kind the tree shows"))
+                                              : ", " + std::to_string(intInTree) + " of them marked in the tree";
+  return {strEntries + strShown + (lOne ? "; the card check lists it." : "; the card check lists them all."),
           kNothingWritten};
 }
 
