@@ -14,7 +14,8 @@ namespace {
 
 class TFileDropFilter final : public QObject {
  public:
-  TFileDropFilter(TObjectCommands& rCommands, QObject* pParent) : QObject(pParent), FrCommands(rCommands) {}
+  TFileDropFilter(TObjectCommands& rCommands, const QAbstractScrollArea* pTree, QObject* pParent)
+      : QObject(pParent), FrCommands(rCommands), FpTree(pTree) {}
 
  protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
@@ -22,8 +23,14 @@ class TFileDropFilter final : public QObject {
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
       return QObject::eventFilter(pWatched, pEvent);
     auto* pDrop = static_cast<QDropEvent*>(pEvent);
+    // Objects dragged out of our own tree are already on the card: never added again.
+    // The tree's moves between name groups are its business.
+    if (pDrop->source() == FpTree) {
+      if (pWatched == FpTree->viewport()) return QObject::eventFilter(pWatched, pEvent);
+      pDrop->ignore();
+      return true;
+    }
     const QStringList aPaths = DroppedLocalFiles(pDrop->mimeData());
-    // The tree's own drags of nodes are its business.
     if (aPaths.isEmpty()) return QObject::eventFilter(pWatched, pEvent);
     if (!FrCommands.lDropAllowed()) {
       pDrop->ignore();
@@ -42,6 +49,7 @@ class TFileDropFilter final : public QObject {
 
  private:
   TObjectCommands& FrCommands;
+  const QAbstractScrollArea* FpTree;
 };
 
 }  // namespace
@@ -50,7 +58,7 @@ bool TObjectCommands::lDropAllowed() const { return !FlAdding && !FrHost.Context
 
 void TObjectCommands::InstallFileDrops() {
   QWidget& rWindow = FrHost.DialogParent();
-  auto* pFilter = new TFileDropFilter(*this, this);
+  auto* pFilter = new TFileDropFilter(*this, &FrHost.ObjectTree(), this);
   rWindow.setAcceptDrops(true);
   rWindow.installEventFilter(pFilter);
   // Panes that take drops themselves (the tree's viewport, text boxes) would keep the

@@ -30,9 +30,14 @@ QStringList QtNameFilters(const QString& strFilter) {
 QString WithFilterExtension(const QString& strPath, const QString& strNameFilter) {
   static const QRegularExpression reFirst(QStringLiteral("\\(\\s*\\*\\.([^\\s()*?]+)"));
   const QRegularExpressionMatch match = reFirst.match(strNameFilter);
-  if (!match.hasMatch() || strPath.isEmpty()) return strPath;
-  const QString strExt = QLatin1Char('.') + match.captured(1).toLower();
-  return strPath.endsWith(strExt, Qt::CaseInsensitive) ? strPath : strPath + strExt;
+  if (!match.hasMatch()) return strPath;
+  return WithExtension(strPath, match.captured(1).toLower());
+}
+
+QString WithExtension(const QString& strPath, const QString& strExt) {
+  if (strPath.isEmpty() || strExt.isEmpty()) return strPath;
+  const QString strDotted = QLatin1Char('.') + strExt;
+  return strPath.endsWith(strDotted, Qt::CaseInsensitive) ? strPath : strPath + strDotted;
 }
 
 QString TQtFileDialogs::SaveFileName(const TRFileDialogSetup& rSetup) {

@@ -37,6 +37,10 @@ QStringList QtNameFilters(const QString& strFilter);
 // would otherwise count as having an extension. Filters for every file add nothing.
 QString WithFilterExtension(const QString& strPath, const QString& strNameFilter);
 
+// The path ending in "." + strExt, compared without case (ELITE.SSD keeps its name);
+// an empty extension or path adds nothing.
+QString WithExtension(const QString& strPath, const QString& strExt);
+
 class TQtFileDialogs final : public TFileDialogs {
  public:
   explicit TQtFileDialogs(QWidget* pParent) : FpParent(pParent) {}

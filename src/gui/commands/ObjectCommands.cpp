@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTreeWidgetItemIterator>
 
 #include "core/card/ObjectKindTable.h"
@@ -79,6 +81,7 @@ void TObjectCommands::CreateActions() {
   Run(&FrHost.CardAction(TCardAction::AddObjects), &TObjectCommands::actnAddObjectsExecute);
   Run(&FrHost.CardAction(TCardAction::RestoreZelto), &TObjectCommands::actnRestoreZeltoExecute);
   InstallFileDrops();
+  InstallDragOut();
   Run(mnuPopupOpenInEmulator, &TObjectCommands::mnuPopupOpenInEmulatorClick);
   FrHost.OnObjectMenuShow([this] { mnuPopupPopup(); });
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "core/add/ImportObjects.h"
 #include "core/add/RawCatalogueEntry.h"
@@ -20,6 +21,8 @@
 #include "gui/commands/ObjectCommandHost.h"
 
 class QAction;
+class QMimeData;
+class QTemporaryDir;
 class TMyTreeNode;
 struct TRObjectMenuState;
 
@@ -52,6 +55,11 @@ class TObjectCommands final : public QObject {
   // Whether a drop of files may start now: no operation and no adding is running.
   bool lDropAllowed() const;
   void mnuPopupOpenInEmulatorClick();
+  // What a drag of these nodes out of the tree carries: the objects Save would write,
+  // as files in a private folder that stays until the next drag or the end, offered
+  // as file URLs. None, with the reason shown, when a read failed or was cancelled,
+  // or when the card is being changed.
+  std::unique_ptr<QMimeData> MakeDragMimeData(const std::vector<TMyTreeNode*>& aNodes);
 
   QAction* actnSquashDisc;
   QAction* actnExpandDisc;
@@ -69,6 +77,7 @@ class TObjectCommands final : public QObject {
   std::optional<zelto::TImportResult> ShowAddDialog(TAddList& aAddList);
   void AddDroppedFiles(const QStringList& aPaths);
   void InstallFileDrops();
+  void InstallDragOut();
   TFileDialogs& FileDialogs() { return FpDialogs ? *FpDialogs : *FpQtDialogs; }
 
   TObjectCommandHost& FrHost;
@@ -77,5 +86,6 @@ class TObjectCommands final : public QObject {
   std::function<QDateTime()> FfnNow;
   // The entries still in the catalogue while a delete runs (found without a search).
   std::unordered_set<PRZelto_CatalogueEntry> FaLiveEntries;
-  bool FlAdding = false;  // the add dialog is open: a second drop would open another
+  std::unique_ptr<QTemporaryDir> FpDragFolder;  // the files of the last drag out
+  bool FlAdding = false;                        // the add dialog is open: a second drop would open another
 };

@@ -51,19 +51,28 @@ TRFileDialogSetup SaveDialogSetup(const TRZelto_CatalogueEntry& rEntry, bool lOb
 
 bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const QString& strPath,
                       TUserMessages& rMessages) {
+  TNoProgress rNoProgress;
+  return SaveObjectToFile(rZelto, rEntry, strPath, rNoProgress, rMessages);
+}
+
+bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const QString& strPath,
+                      TProgress& rProgress, TUserMessages& rMessages) {
   QFile file(strPath);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     rMessages.Error("Could not create file '" + NativePath(strPath) + "'.");
     return false;
   }
   // A damaged entry gives what the card holds of it, and a warning once it is saved.
-  TNoProgress rNoProgress;
   const zelto::TObjectRead read = zelto::ReadObject(
       rZelto, rEntry,
       [&file](const std::uint8_t* p, std::uint32_t n) {
         return file.write(reinterpret_cast<const char*>(p), n) == static_cast<qint64>(n);
       },
-      rNoProgress, rMessages);
+      rProgress, rMessages);
+  if (read == zelto::TObjectRead::Cancelled) {
+    file.close();
+    return false;
+  }
   if (read == zelto::TObjectRead::NotRead) {
     file.resize(0);
     file.close();

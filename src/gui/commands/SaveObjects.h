@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/card/Zelto.h"
+#include "core/ui/Progress.h"
 #include "gui/commands/FileDialogs.h"
 
 // Whether the object's bytes are a UEF container (the file written would be a real
@@ -22,3 +23,8 @@ QString ProposedFileName(const TRZelto_CatalogueEntry& rEntry);
 // the bytes the card holds of it, followed by a warning.
 bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const QString& strPath,
                       TUserMessages& rMessages);
+// The same with the read's progress going to rProgress (started by the caller). A
+// Cancel there ends it with false and no message; what the file holds then is the
+// caller's to throw away.
+bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const QString& strPath,
+                      TProgress& rProgress, TUserMessages& rMessages);

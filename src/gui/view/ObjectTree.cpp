@@ -575,15 +575,25 @@ void TObjectTree::DropOnto(TMyTreeNode* pTarget) {
 
 void TObjectTree::startDrag(Qt::DropActions) {
   TMyTreeNode* pNode = CurrentNode();
-  if (!pNode) return;
-  auto* pDrag = new QDrag(this);
-  auto* pMime = new QMimeData;
-  pMime->setData(QString::fromLatin1(kDragFormat), QByteArray());
-  pDrag->setMimeData(pMime);
+  if (!pNode || FrContext.lOperationRunning()) return;
+  // Taken first: the progress of a long read lets the window run meanwhile.
   const QIcon icon = pNode->icon(0);
+  std::unique_ptr<QMimeData> pMime =
+      FfnDragDataMaker ? FfnDragDataMaker(SelectedNodes()) : std::make_unique<QMimeData>();
+  if (!pMime) return;
+  pMime->setData(QString::fromLatin1(kDragFormat), QByteArray());
+  auto* pDrag = new QDrag(this);
+  pDrag->setMimeData(pMime.release());
   if (!icon.isNull()) pDrag->setPixmap(icon.pixmap(iconSize()));
-  // The drop itself renames and re-files the nodes; nothing is removed afterwards.
-  pDrag->exec(Qt::MoveAction);
+  // Only a copy: a file manager told "move" would ask us to delete the objects. A
+  // drop inside the tree renames and re-files the nodes itself.
+  const Qt::DropAction action = Qt::CopyAction;
+  if (FfnDragRunner) {
+    FfnDragRunner(*pDrag, action, action);
+    pDrag->deleteLater();
+  } else {
+    pDrag->exec(action, action);
+  }
 }
 
 void TObjectTree::dragEnterEvent(QDragEnterEvent* pEvent) {

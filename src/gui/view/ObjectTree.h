@@ -2,10 +2,11 @@
 // treevwObjects: every object of the card's catalogue, grouped by kind and, for
 // tools and disc/tape images, by the dots in their names. Besides building and
 // tidying itself it keeps the order in which nodes were selected, filters the
-// keys, renames objects in place and moves disc/tape images between name groups
-// by drag and drop.
+// keys, renames objects in place, moves disc/tape images between name groups
+// by drag and drop, and lets the selected objects be dragged out as files.
 
 #include <QTreeWidget>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "gui/view/MyTreeNode.h"
 
+class QDrag;
+class QMimeData;
 class TExplorerContext;
 class TZelto;
 
@@ -83,6 +86,16 @@ class TObjectTree final : public QTreeWidget {
   // The dotted name prefix of a node below its kind group ("OLD." for the group OLD).
   static QString GroupPrefix(const TMyTreeNode* pNode);
 
+  // What a drag of the selected nodes carries besides the tree's own format (the
+  // objects as files); none refuses the drag. Without a maker the drag carries only
+  // the tree's format.
+  using TDragDataMaker = std::function<std::unique_ptr<QMimeData>(const std::vector<TMyTreeNode*>&)>;
+  void SetDragDataMaker(TDragDataMaker fnMaker) { FfnDragDataMaker = std::move(fnMaker); }
+  // Runs the started drag, with its allowed and proposed actions, instead of QDrag::exec
+  // (tests look at it without a drag loop).
+  using TDragRunner = std::function<void(QDrag&, Qt::DropActions, Qt::DropAction)>;
+  void SetDragRunner(TDragRunner fnRunner) { FfnDragRunner = std::move(fnRunner); }
+
   // The end of an in-place rename: stores prefix + strText as the object's name, or
   // shows why it cannot and puts the node's previous text back into strText.
   void treevwObjectsEdited(TMyTreeNode* pNode, QString& strText);
@@ -138,6 +151,8 @@ class TObjectTree final : public QTreeWidget {
   int FintBulkScroll = 0;
   std::vector<std::unique_ptr<TMyTreeNode>> FaBulkRemoved;
   bool FlEditingNode = false;
+  TDragDataMaker FfnDragDataMaker;
+  TDragRunner FfnDragRunner;
   const QTreeWidgetItem* FpPressedItem = nullptr;  // compared only, never followed
   // Selection order: a list for the order, a map for finding a node in it.
   std::list<TMyTreeNode*> FaSelectionOrder;
