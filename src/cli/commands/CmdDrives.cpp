@@ -9,7 +9,8 @@
 namespace {
 
 int RunDrives(TCliContext& rContext, const TCliArgs&) {
-  const TRCandidateDrives rCandidates = EnumeratePossibleMMCDrives("", OpenPlatformBlockDevice);
+  const TRCandidateDrives rCandidates =
+      EnumeratePossibleMMCDrives("", OpenPlatformBlockDevice, rContext.DeviceBroker());
   if (rCandidates.aDrives.empty()) rContext.Messages().Information("No removable drive was found.");
   for (std::size_t i = 0; i < rCandidates.aDrives.size(); ++i)
     std::cout << (i == rCandidates.intPreselected ? "* " : "  ") << rCandidates.aDrives[i] << "\n";
