@@ -2,6 +2,9 @@
 // here against a stand-in for UDisks2 on a private system bus, which hands out
 // descriptors of card image files. The drive list comes from it too.
 
+// Private buses, loop devices and UDisks2 are Linux things.
+#ifdef __linux__
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,3 +184,5 @@ TEST_F(CliDeviceBrokerTest, WithoutUDisksTheDriveListIsTheSystemsOwn) {
 }
 
 }  // namespace
+
+#endif  // __linux__

@@ -2,6 +2,9 @@
 // zelto directly, and through the real udisksd when the system refuses it.
 // Attaching needs root (CI runs as root); elsewhere these are skipped.
 
+// Private buses, loop devices and UDisks2 are Linux things.
+#ifdef __linux__
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,3 +158,5 @@ TEST_F(CliRealDeviceTest, UDisksDaemonOpensALoopDeviceTheSystemRefuses) {
 }
 
 }  // namespace
+
+#endif  // __linux__

@@ -1,3 +1,6 @@
+// Private buses, loop devices and UDisks2 are Linux things.
+#ifdef __linux__
+
 #include "PrivateBusSupport.h"
 
 #include <fcntl.h>
@@ -130,3 +133,5 @@ TLoopDevice::~TLoopDevice() {
   std::string strOutput;
   if (!FstrDevice.empty()) RunShell("/usr/sbin/losetup -d " + FstrDevice, strOutput);
 }
+
+#endif  // __linux__
