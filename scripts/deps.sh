@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev zlib1g-dev xvfb xauth desktop-file-utils appstream)
+          libbenchmark-dev zlib1g-dev xvfb xauth desktop-file-utils appstream
+          dbus udisks2 util-linux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

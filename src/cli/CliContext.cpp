@@ -6,9 +6,16 @@
 #include "core/settings/CandidateDrives.h"
 #include "core/settings/SettingTable.h"
 #include "qtsettings/QtSettingsKey.h"
+#ifdef ZELTO_HAVE_UDISKS
+#include "qtudisks/UDisksBroker.h"
+#endif
 
 TCliContext::TCliContext(const TRCliGlobalOptions& rOptions)
-    : FrOptions(rOptions), FrMessages(rOptions.lYes, rOptions.lNo) {}
+    : FrOptions(rOptions), FrMessages(rOptions.lYes, rOptions.lNo) {
+#ifdef ZELTO_HAVE_UDISKS
+  FpBroker = std::make_unique<TUDisksBroker>();
+#endif
+}
 
 TCliContext::~TCliContext() = default;
 
@@ -23,7 +30,9 @@ const TZeltoExplorerSettings& TCliContext::Settings() {
       pKey->CloseKey();
     }
     std::string strPreselected;
-    if (!lHasDrive) strPreselected = EnumeratePossibleMMCDrives("", OpenPlatformBlockDevice).strPreselectedDrive();
+    // The drives are probed without the broker: polkit would otherwise ask before anything was chosen.
+    if (!lHasDrive)
+      strPreselected = EnumeratePossibleMMCDrives("", OpenPlatformBlockDevice, FpBroker.get()).strPreselectedDrive();
     FrSettings->ReadSettingsFromRegistry(*pKey, strPreselected);
     if (FrOptions.strDevice) FrSettings->strCZeltoDrive = *FrOptions.strDevice;
   }
@@ -41,7 +50,7 @@ TZelto* TCliContext::OpenCard(TCardNeed need, TCardAccess access) {
 
 TZelto* TCliContext::OpenCardAt(const std::string& strDrive, TCardNeed need, TCardAccess access) {
   const TZeltoExplorerSettings& rSettings = Settings();
-  FpZelto = std::make_unique<TZelto>(rSettings, FrMessages, OpenPlatformBlockDevice);
+  FpZelto = std::make_unique<TZelto>(rSettings, FrMessages, PlatformBlockDeviceFactory(FpBroker.get()));
   if (!FpZelto->Initialize(rSettings.intMMCCacheSize(), strDrive, access)) return nullptr;  // the store said why
   if (!FpZelto->lValidDevice()) {
     FrMessages.Error("Error - There is no card in '" + DriveDisplayName(strDrive) + "'.");

@@ -8,6 +8,7 @@
 
 #include "cli/CliMessages.h"
 #include "cli/CliProgress.h"
+#include "core/card/DeviceAccessBroker.h"
 #include "core/card/Zelto.h"
 #include "core/settings/Settings.h"
 
@@ -40,6 +41,8 @@ class TCliContext {
   void ForgetLoadErrors() { FrMessages.ForgetErrors(); }
   TProgress& Progress() { return FrProgress; }
   const TRCliGlobalOptions& rOptions() const { return FrOptions; }
+  // What opens the devices the system refuses to the user; null where there is none.
+  TDeviceAccessBroker* DeviceBroker() { return FpBroker.get(); }
 
   // Opens the card on the drive in use (or on strDrive). Null when it is not
   // there, in use by another program, or not what the command needs; the user
@@ -60,5 +63,6 @@ class TCliContext {
   TCliUserMessages FrMessages;
   TCliProgress FrProgress;
   std::optional<TZeltoExplorerSettings> FrSettings;
+  std::unique_ptr<TDeviceAccessBroker> FpBroker;
   std::unique_ptr<TZelto> FpZelto;
 };

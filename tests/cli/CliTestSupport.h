@@ -64,6 +64,10 @@ class TCliTest : public ::testing::Test {
   // files can grow to this many bytes only (0: no limit), as on a PC disk that is full.
   std::string strStdoutPath;
   std::uint64_t intFileSizeLimit = 0;
+  // For the runs that follow: a command that runs zelto (e.g. setpriv with its
+  // options), and more NAME=VALUE pairs for the environment.
+  std::vector<std::string> aRunPrefix;
+  std::vector<std::string> aExtraEnvironment;
 
  private:
   mutable int FintStarted = 0;  // names each run's output files

@@ -9,7 +9,8 @@
 namespace {
 
 int RunDrives(TCliContext& rContext, const TCliArgs&) {
-  const TRCandidateDrives rCandidates = EnumeratePossibleMMCDrives("", OpenPlatformBlockDevice);
+  const TRCandidateDrives rCandidates =
+      EnumeratePossibleMMCDrives("", OpenPlatformBlockDevice, rContext.DeviceBroker());
   if (rCandidates.aDrives.empty()) rContext.Messages().Information("No removable drive was found.");
   for (std::size_t i = 0; i < rCandidates.aDrives.size(); ++i)
     std::cout << (i == rCandidates.intPreselected ? "* " : "  ") << rCandidates.aDrives[i] << "\n";
@@ -20,9 +21,10 @@ const TCliCommandRegistration kDrives({
     .strName = "drives",
     .strArguments = "",
     .strSummary = "list the drives that may hold a card",
-    .strDescription = "List the removable drives that may hold a card (on Linux: removable, USB or\n"
-                      "SD/MMC disks that hold no mounted file system). The drive marked '*' is the\n"
-                      "one a first start preselects: the last that answers, or else the first.\n",
+    .strDescription = "List the removable drives that may hold a card (on Linux: the removable drives\n"
+                      "UDisks2 reports, or without it removable, USB or SD/MMC disks; never one that\n"
+                      "holds a mounted file system or the system). The drive marked '*' is the one a\n"
+                      "first start preselects: the last that answers, or else the first.\n",
     .aOptions = {},
     .intMinArgs = 0,
     .intMaxArgs = 0,

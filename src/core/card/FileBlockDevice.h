@@ -35,6 +35,9 @@ class TFileBlockDevice : public TBlockDevice {
     (void)lExclusive;
     return 0;
   }
+  // Opens the claim's descriptor (Locked when it is open): InUse when the system
+  // says another holder is in the way, Failed otherwise, with strReason set.
+  virtual TLockResult OpenClaim(bool lExclusive, int& intHandle, std::string& strReason);
   void ReleaseLock();
 
   std::string FstrPath;

@@ -25,6 +25,17 @@ std::string Reason() { return std::strerror(errno); }
 
 const char* const kInUseByProgram = "Another program is reading or changing it.";
 const char* const kInUseBySystem = "The system has mounted it, or another program holds it exclusively.";
+const char* const kWithoutAsking =
+    "To open card readers without asking, join the 'disk' group (then log in again) or run the program as root.";
+
+// What the system answers a user who may not open the device.
+bool IsRefusal(int intError) { return intError == EACCES || intError == EPERM; }
+
+TBlockDevice::TLockResult ClaimOpenResult(int intError, std::string& strReason) {
+  const bool lBusy = intError == EBUSY;
+  strReason = lBusy ? kInUseBySystem : std::strerror(intError);
+  return lBusy ? TBlockDevice::TLockResult::InUse : TBlockDevice::TLockResult::Failed;
+}
 }  // namespace
 
 bool TFileBlockDevice::Open(std::string& strReason) {
@@ -105,12 +116,9 @@ TBlockDevice::TLockResult TFileBlockDevice::Lock(bool lExclusive, std::string& s
     if (FlLockExclusive == lExclusive) return TLockResult::Locked;
     ReleaseLock();
   }
-  const int intHandle = ::open(FstrPath.c_str(), O_RDONLY | O_CLOEXEC | LockOpenFlags(lExclusive));
-  if (intHandle < 0) {
-    const bool lBusy = errno == EBUSY;
-    strReason = lBusy ? kInUseBySystem : Reason();
-    return lBusy ? TLockResult::InUse : TLockResult::Failed;
-  }
+  int intHandle = -1;
+  if (const TLockResult opened = OpenClaim(lExclusive, intHandle, strReason); opened != TLockResult::Locked)
+    return opened;
   while (::flock(intHandle, (lExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     // A file system without locks (some network and FUSE ones) has no notion of
@@ -126,13 +134,71 @@ TBlockDevice::TLockResult TFileBlockDevice::Lock(bool lExclusive, std::string& s
   return TLockResult::Locked;
 }
 
+TBlockDevice::TLockResult TFileBlockDevice::OpenClaim(bool lExclusive, int& intHandle, std::string& strReason) {
+  intHandle = ::open(FstrPath.c_str(), O_RDONLY | O_CLOEXEC | LockOpenFlags(lExclusive));
+  return intHandle >= 0 ? TLockResult::Locked : ClaimOpenResult(errno, strReason);
+}
+
 void TFileBlockDevice::ReleaseLock() {
   if (FintLockHandle >= 0) ::close(FintLockHandle);  // closing the last descriptor drops the flock
   FintLockHandle = -1;
 }
 
+bool TRawBlockDevice::Open(std::string& strReason) {
+  if (FintHandle >= 0) return true;
+  if (FstrRefusal.empty()) {
+    FintHandle = ::open(FstrPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (FintHandle >= 0) return true;
+    const int intError = errno;
+    strReason = std::strerror(intError);
+    if (!IsRefusal(intError)) return false;
+    FstrRefusal = strReason;
+  }
+  return OpenThroughBroker(true, false, FintHandle, strReason) == TDeviceAccessBroker::TOpenResult::Opened;
+}
+
+TBlockDevice::TLockResult TRawBlockDevice::OpenClaim(bool lExclusive, int& intHandle, std::string& strReason) {
+  if (FstrRefusal.empty()) {
+    intHandle = ::open(FstrPath.c_str(), O_RDONLY | O_CLOEXEC | LockOpenFlags(lExclusive));
+    if (intHandle >= 0) return TLockResult::Locked;
+    const int intError = errno;
+    if (!IsRefusal(intError)) return ClaimOpenResult(intError, strReason);
+    FstrRefusal = std::strerror(intError);
+  }
+  switch (OpenThroughBroker(false, lExclusive, intHandle, strReason)) {
+    case TDeviceAccessBroker::TOpenResult::Opened:
+      return TLockResult::Locked;
+    case TDeviceAccessBroker::TOpenResult::InUse:
+      strReason = kInUseBySystem;
+      return TLockResult::InUse;
+    case TDeviceAccessBroker::TOpenResult::Failed:
+      break;
+  }
+  return TLockResult::Failed;
+}
+
+TDeviceAccessBroker::TOpenResult TRawBlockDevice::OpenThroughBroker(bool lWrite, bool lExclusive, int& intHandle,
+                                                                    std::string& strReason) {
+  if (!FpBroker) {
+    strReason = FstrRefusal + "\n" + kWithoutAsking;
+    return TDeviceAccessBroker::TOpenResult::Failed;
+  }
+  std::string strBroker;
+  const TDeviceAccessBroker::TOpenResult result =
+      FpBroker->OpenDevice(FstrPath, lWrite, lExclusive, intHandle, strBroker);
+  if (result == TDeviceAccessBroker::TOpenResult::Failed)
+    strReason = FstrRefusal + "\n" + strBroker + "\n" + kWithoutAsking;
+  return result;
+}
+
+bool TRawBlockDevice::lRegularFile() const {
+  struct stat st {};
+  return ::fstat(FintHandle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool TRawBlockDevice::QueryLength(std::uint64_t& intLength) {
   if (FintHandle < 0) return false;
+  if (lRegularFile()) return TFileBlockDevice::QueryLength(intLength);
 #if defined(__linux__)
   std::uint64_t intBytes = 0;
   if (::ioctl(FintHandle, BLKGETSIZE64, &intBytes) != 0) return false;
@@ -152,6 +218,7 @@ bool TRawBlockDevice::QueryLength(std::uint64_t& intLength) {
 
 bool TRawBlockDevice::QuerySectorSize(std::uint32_t& intSectorSize) {
   if (FintHandle < 0) return false;
+  if (lRegularFile()) return TFileBlockDevice::QuerySectorSize(intSectorSize);
 #if defined(__linux__)
   int intSize = 0;
   if (::ioctl(FintHandle, BLKSSZGET, &intSize) != 0 || intSize <= 0) return false;
@@ -176,12 +243,16 @@ int TRawBlockDevice::LockOpenFlags(bool lExclusive) const {
 #endif
 }
 
-std::unique_ptr<TBlockDevice> OpenPlatformBlockDevice(const std::string& strDrivename) {
+std::unique_ptr<TBlockDevice> OpenPosixBlockDevice(const std::string& strDrivename, TDeviceAccessBroker* pBroker) {
   struct stat st {};
   if (::stat(strDrivename.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) {
-    return std::make_unique<TRawBlockDevice>(strDrivename);
+    return std::make_unique<TRawBlockDevice>(strDrivename, pBroker);
   }
   return std::make_unique<TFileBlockDevice>(strDrivename);
+}
+
+std::unique_ptr<TBlockDevice> OpenPlatformBlockDevice(const std::string& strDrivename) {
+  return OpenPosixBlockDevice(strDrivename, nullptr);
 }
 
 std::string DriveDisplayName(const std::string& strDrivename) { return strDrivename; }

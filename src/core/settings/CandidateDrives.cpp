@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/card/DeviceAccessBroker.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -226,13 +228,17 @@ std::vector<std::string> ListLinuxCardDisks(const TRLinuxDriveSources& rSources)
   return aDrives;
 }
 
-TRCandidateDrives EnumeratePossibleMMCDrives(const std::string& strMMCDrive,
-                                             const TBlockDeviceFactory& fnDeviceFactory) {
+TRCandidateDrives EnumeratePossibleMMCDrives(const std::string& strMMCDrive, const TBlockDeviceFactory& fnDeviceFactory,
+                                             TDeviceAccessBroker* pBroker) {
 #if defined(_WIN32)
+  (void)pBroker;
   return PreselectDrive(ListWindowsRemovableDrives(), strMMCDrive, fnDeviceFactory);
 #elif defined(__linux__)
-  return PreselectDrive(ListLinuxCardDisks(TRLinuxDriveSources{}), strMMCDrive, fnDeviceFactory);
+  std::vector<std::string> aDrives;
+  if (!pBroker || !pBroker->ListRemovableDrives(aDrives)) aDrives = ListLinuxCardDisks(TRLinuxDriveSources{});
+  return PreselectDrive(std::move(aDrives), strMMCDrive, fnDeviceFactory);
 #else
+  (void)pBroker;
   return PreselectDrive({}, strMMCDrive, fnDeviceFactory);
 #endif
 }

@@ -15,10 +15,13 @@ struct TRCandidateDrives {
   std::string strPreselectedDrive() const;
 };
 
+class TDeviceAccessBroker;
+
 // The platform's candidates: Windows' removable drives (A: excluded); on Linux
-// the whole disks that ListLinuxCardDisks finds; elsewhere none.
-TRCandidateDrives EnumeratePossibleMMCDrives(const std::string& strMMCDrive,
-                                             const TBlockDeviceFactory& fnDeviceFactory);
+// the drives pBroker lists, or where it is null or has no list the whole disks
+// that ListLinuxCardDisks finds; elsewhere none.
+TRCandidateDrives EnumeratePossibleMMCDrives(const std::string& strMMCDrive, const TBlockDeviceFactory& fnDeviceFactory,
+                                             TDeviceAccessBroker* pBroker = nullptr);
 
 // Preselects among aDrives: the last drive whose device opens and answers the
 // length query while strMMCDrive is empty or names it; otherwise the first.

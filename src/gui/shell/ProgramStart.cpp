@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/card/DebugLog.h"
+#include "core/card/DeviceAccessBroker.h"
 #include "core/commands/DemoCard.h"
 #include "core/settings/CandidateDrives.h"
 #include "gui/shell/AboutSplash.h"
@@ -20,6 +21,9 @@
 #include "gui/shell/QtUserMessages.h"
 #include "gui/view/ObjectTree.h"
 #include "qtsettings/QtSettingsKey.h"
+#ifdef ZELTO_HAVE_UDISKS
+#include "qtudisks/UDisksBroker.h"
+#endif
 
 namespace {
 
@@ -91,9 +95,15 @@ int main(int argc, char** argv) {
   messages.SetHideBeforeShowing(&frmSplash);
 
   const std::unique_ptr<TSettingsKey> pKey = OpenApplicationSettingsKey();
+  // Asked when the system refuses to open the card reader, and for the drive list.
+  std::unique_ptr<TDeviceAccessBroker> pBroker;
+#ifdef ZELTO_HAVE_UDISKS
+  pBroker = std::make_unique<TUDisksBroker>();
+#endif
   TRCandidateDrives rCandidates;
   TRMainWindowServices services;
   services.pMessages = &messages;
+  services.fnDeviceFactory = PlatformBlockDeviceFactory(pBroker.get());
   services.pSettingsKey = pKey.get();
   services.fnPreselectedDrive = [&rCandidates] { return rCandidates.strPreselectedDrive(); };
   services.fnCandidateDrives = [&rCandidates] { return rCandidates; };
@@ -103,7 +113,8 @@ int main(int argc, char** argv) {
   TfrmMain frmMain(services);
   messages.SetParent(&frmMain);
   // The candidate card drives are found once, at start-up, before the settings are read.
-  rCandidates = EnumeratePossibleMMCDrives(std::string(), OpenPlatformBlockDevice);
+  // Probed without the broker, so that polkit does not ask before a drive is chosen.
+  rCandidates = EnumeratePossibleMMCDrives(std::string(), OpenPlatformBlockDevice, pBroker.get());
   // It belongs to the main window, so it stands over it (and its boxes over it).
   TfrmWait frmWait(&frmMain);
   frmMain.SetProgress(&frmWait);
