@@ -53,9 +53,10 @@ TEST_F(CliObjectsTest, NamesBeyondAsciiReachTheRightFiles) {
   std::filesystem::copy_file(Path("card.img"), pathCard);
   TRRun r = Run({"-d", "Z\xC3\xBCrich \xE2\x9C\x93.img", "get", "-o", "D\xC3\xA9j\xC3\xA0 vu.bin", "Util"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
+  std::vector<std::uint8_t> aExpected = Pattern("Util", 1000);
+  aExpected.resize(1024, 0);  // the object's whole size on the card
   std::ifstream in(pathOut, std::ios::binary);
-  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-            Pattern("Util", 1000));
+  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), aExpected);
   r = Run({"-d", "Z\xC3\xBCrich \xE2\x9C\x93.img", "ls", "--type", "tool"});
   EXPECT_EQ(r.OutLines(), (TLines{kToolElite, kUtil})) << r.strErr;
 }

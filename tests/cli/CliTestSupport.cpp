@@ -189,8 +189,15 @@ TRRun TCliTest::Finish(const TRStarted& rStarted) const {
     r.intExit = static_cast<int>(intExit);
   r.strOut = ReadAll(rStarted.strOut);
   r.strErr = ReadAll(rStarted.strErr);
-  fs::remove(rStarted.strOut);
-  fs::remove(rStarted.strErr);
+  // A removed file stays listed until the ended run's handles are closed, a moment
+  // after the exit is reported; the test must not find it in the folder.
+  for (int intTry = 0; intTry < 100; ++intTry) {
+    std::error_code ec;
+    fs::remove(rStarted.strOut, ec);
+    fs::remove(rStarted.strErr, ec);
+    if (!fs::exists(rStarted.strOut, ec) && !fs::exists(rStarted.strErr, ec)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return r;
 }
 #else
