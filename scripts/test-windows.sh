@@ -15,7 +15,7 @@ export WINEDEBUG=-all
 # One Wine server for the whole run, instead of one started for each test program, and
 # the prefix made first: Wine's own services then hold no pipe of the build or of ctest.
 mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true  # one may be running already
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 cmake --build "$build" -j"$(nproc)"
