@@ -34,6 +34,12 @@ if [ "${ZELTO_SANITIZE:-1}" != 0 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$asan" --output-on-failure -j"$(nproc)"
 fi
+# The core and command-line tests once more as Windows programs, cross-built with
+# MinGW-w64 and run under Wine: ZELTO_WINDOWS=1 adds this until the last tests that
+# fail under Wine are fixed.
+if [ "${ZELTO_WINDOWS:-0}" != 0 ]; then
+  scripts/test-windows.sh
+fi
 # Where clang is installed, every fuzz target is built and run for a short fixed time
 # (ZELTO_FUZZ_SECONDS, 30 by default; 0 leaves them out).
 seconds=${ZELTO_FUZZ_SECONDS:-30}

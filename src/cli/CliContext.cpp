@@ -5,7 +5,11 @@
 
 #include "core/settings/CandidateDrives.h"
 #include "core/settings/SettingTable.h"
+#ifdef _WIN32
+#include "winsettings/RegistrySettingsKey.h"
+#else
 #include "qtsettings/QtSettingsKey.h"
+#endif
 #ifdef ZELTO_HAVE_UDISKS
 #include "qtudisks/UDisksBroker.h"
 #endif

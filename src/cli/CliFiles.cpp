@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <random>
 
+#include "core/add/PCFile.h"
+#include "core/common/NewFile.h"
+
 std::string SafeFileName(const std::string& strObjectName) {
   std::string strName;
   for (const char c : strObjectName) {
@@ -36,7 +39,7 @@ void TOutputFile::Discard() {
   FpFile = nullptr;
   if (!FstrWritten.empty()) {
     std::error_code ec;
-    std::filesystem::remove(FstrWritten, ec);
+    std::filesystem::remove(zelto::PathFromText(FstrWritten), ec);
   }
   FstrWritten.clear();
 }
@@ -45,7 +48,7 @@ bool TOutputFile::Create(const std::string& strPath, bool lReplace, TUserMessage
   FstrPath = strPath;
   if (!lReplace) {
     // "x": fails when anything, a link included, is already there.
-    FpFile = std::fopen(strPath.c_str(), "wbx");
+    FpFile = zelto::OpenNewFile(zelto::PathFromText(strPath));
     if (!FpFile) {
       rMessages.Error("Could not create file '" + strPath + "'.\n" + Reason(errno));
       return false;
@@ -57,7 +60,7 @@ bool TOutputFile::Create(const std::string& strPath, bool lReplace, TUserMessage
   int intError = 0;
   for (int intTry = 0; intTry < 16 && !FpFile; ++intTry) {
     const std::string strTemporary = strPath + ".zelto-" + std::to_string(rRandom() % 1000000);
-    FpFile = std::fopen(strTemporary.c_str(), "wbx");
+    FpFile = zelto::OpenNewFile(zelto::PathFromText(strTemporary));
     if (FpFile)
       FstrWritten = strTemporary;
     else
@@ -92,7 +95,7 @@ bool TOutputFile::Commit(TUserMessages& rMessages) {
   }
   if (FstrWritten != FstrPath) {
     std::error_code ec;
-    std::filesystem::rename(FstrWritten, FstrPath, ec);
+    std::filesystem::rename(zelto::PathFromText(FstrWritten), zelto::PathFromText(FstrPath), ec);
     if (ec) {
       rMessages.Error("Could not write file '" + FstrPath + "'.\n" + ec.message());
       Discard();

@@ -2,7 +2,12 @@
 
 #ifdef _WIN32
 #include <io.h>
-bool IsTerminal(int intFd) { return _isatty(intFd) != 0; }
+#include <windows.h>
+// _isatty is true for any character device, NUL included; only a console has a mode.
+bool IsTerminal(int intFd) {
+  DWORD intMode = 0;
+  return _isatty(intFd) != 0 && GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(intFd)), &intMode) != 0;
+}
 #else
 #include <unistd.h>
 bool IsTerminal(int intFd) { return isatty(intFd) != 0; }

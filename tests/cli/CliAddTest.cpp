@@ -193,6 +193,9 @@ TEST_F(CliAddTest, EachFileIsTakenForWhatItIs) {
 }
 
 TEST_F(CliAddTest, PipesAndDevicesAreNamedWithTheirReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and /dev/null are POSIX";
+#else
   Write("in/a.rom", TBytes(100, 1));
   ASSERT_EQ(::mkfifo(Path("in/pipe").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
@@ -207,6 +210,7 @@ TEST_F(CliAddTest, PipesAndDevicesAreNamedWithTheirReason) {
   r = Run({"add", "in"});
   EXPECT_EQ(r.strErr, "The file '" + Path("in/pipe").string() + strNotRegular);
   EXPECT_EQ(r.OutLines(), TLines{" 2  0 00000200 000FDE00 a.rom" + From("in/a.rom", "tool, written whole")});
+#endif
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -222,6 +226,9 @@ TEST_F(CliAddTest, PipesAndDevicesAreNamedWithTheirReason) {
 TEST_F(CliAddTest, LittleMemoryNeverEndsInAnAbort) {
 #ifdef ZELTO_SANITIZED
   GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
+#ifdef _WIN32
+  GTEST_SKIP() << "the address space limit is a POSIX resource limit";
 #endif
   { std::ofstream(Path("big.bin"), std::ios::binary).put(1); }
   std::filesystem::resize_file(Path("big.bin"), 3ull * 1024 * 1024 * 1024);  // sparse
@@ -257,6 +264,9 @@ TEST_F(CliAddTest, LittleMemoryNeverEndsInAnAbort) {
 // The card image's own disk fills up: the failed write is named, the card is not
 // called full, nothing is listed as added, and the exit status says it failed.
 TEST_F(CliAddTest, APCDiskThatFillsUpIsNamedAndNothingIsListedAsAdded) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file size limit is a POSIX resource limit";
+#endif
   // More than one piece of a bulk transfer, so it is written during the add.
   ASSERT_EQ(Run({"mkimage", "big.img", "16M"}).intExit, 0);
   Write("big.rom", TBytes(9 * 1024 * 1024, 0x5A));

@@ -2,9 +2,13 @@
 // refused and change nothing, readers share it with readers, and of two writers
 // started together at most one changes the card.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 
@@ -21,6 +25,32 @@ std::string Refused(const std::string& strCard) {
          "' is in use by another program, so it was not opened.\nAnother program is reading or changing it.\n";
 }
 
+#ifdef _WIN32
+constexpr int LOCK_SH = 0;
+constexpr int LOCK_EX = LOCKFILE_EXCLUSIVE_LOCK;
+
+// The claim on the image (a lock on its byte far past the data), held by the test
+// process as another program would.
+class THeldImage {
+ public:
+  THeldImage(const std::filesystem::path& path, int intMode)
+      : FhFile(CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(FhFile, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    EXPECT_TRUE(LockFileEx(FhFile, static_cast<DWORD>(intMode) | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+  }
+  ~THeldImage() {
+    if (FhFile != INVALID_HANDLE_VALUE) CloseHandle(FhFile);
+  }
+  THeldImage(const THeldImage&) = delete;
+  THeldImage& operator=(const THeldImage&) = delete;
+
+ private:
+  HANDLE FhFile;
+};
+#else
 // An flock on the image, held by the test process as another program would.
 class THeldImage {
  public:
@@ -37,6 +67,7 @@ class THeldImage {
  private:
   int FintHandle;
 };
+#endif
 
 class CliCardClaimTest : public TCliTest {
  protected:
@@ -100,7 +131,7 @@ TEST_F(CliCardClaimTest, TwoWritersStartedTogetherNeverLoseAnObject) {
     const std::string strCard = "race" + std::to_string(intRound) + ".img";
     std::filesystem::copy_file(Path("empty.img"), Path(strCard));
     int afdGate[2];
-    ASSERT_EQ(0, ::pipe2(afdGate, O_CLOEXEC));
+    ASSERT_TRUE(MakeGate(afdGate));
     const TRStarted rOne = Start({"-d", strCard, "add", "one.bin"}, afdGate[0], "one.ini");
     const TRStarted rTwo = Start({"-d", strCard, "add", "two.bin"}, afdGate[0], "two.ini");
     ASSERT_EQ(2, ::write(afdGate[1], "go", 2));

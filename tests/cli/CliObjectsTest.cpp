@@ -1,6 +1,7 @@
 // ls, get, rm, purge and mv on a card with objects.
 
 #include <fstream>
+#include <iterator>
 
 #include "CliTestSupport.h"
 
@@ -42,6 +43,22 @@ TEST_F(CliObjectsTest, LsListsTheCatalogueInOrder) {
   EXPECT_EQ(r.strErr,
             "zelto ls: unknown type 'floppy' (fs:CODE, fs, tool, dfs, adfs, tape or deleted)\n"
             "Try 'zelto ls --help'.\n");
+}
+
+// A card image and an output file named beyond ASCII: the names are UTF-8 on every
+// system, and Windows must be given them through its wide API.
+TEST_F(CliObjectsTest, NamesBeyondAsciiReachTheRightFiles) {
+  const std::filesystem::path pathCard = FDir / std::u8string(u8"Z\u00FCrich \u2713.img");
+  const std::filesystem::path pathOut = FDir / std::u8string(u8"D\u00E9j\u00E0 vu.bin");
+  std::filesystem::copy_file(Path("card.img"), pathCard);
+  TRRun r = Run({"-d", "Z\xC3\xBCrich \xE2\x9C\x93.img", "get", "-o", "D\xC3\xA9j\xC3\xA0 vu.bin", "Util"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  std::vector<std::uint8_t> aExpected = Pattern("Util", 1000);
+  aExpected.resize(1024, 0);  // the object's whole size on the card
+  std::ifstream in(pathOut, std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), aExpected);
+  r = Run({"-d", "Z\xC3\xBCrich \xE2\x9C\x93.img", "ls", "--type", "tool"});
+  EXPECT_EQ(r.OutLines(), (TLines{kToolElite, kUtil})) << r.strErr;
 }
 
 TEST_F(CliObjectsTest, SeveralMatchesFailAndListThem) {

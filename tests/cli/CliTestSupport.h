@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/card/ZeltoRecords.h"
@@ -40,10 +42,17 @@ class TCliTest : public ::testing::Test {
   struct TRStarted {
     int intPid = -1;
     std::string strOut, strErr;  // where its output goes
+#ifdef _WIN32
+    std::shared_ptr<void> pProcess;      // the process handle
+    std::shared_ptr<std::thread> pGate;  // lets the suspended process go when the gate opens
+#endif
   };
   TRStarted Start(const std::vector<std::string>& aArgs, int fdGate = -1,
                   const std::string& strSettings = "settings.ini") const;
   TRRun Finish(const TRStarted& rStarted) const;
+  // A gate for Start: a pipe whose read end the started runs wait on. False when
+  // the pipe cannot be made.
+  static bool MakeGate(int afdGate[2]);
   // A formatted card image made by "zelto mkimage".
   std::string MakeCard(const std::string& strName = "card.img", const std::string& strSize = "1M") const;
   // Adds objects with the card store (reuse of deleted space on); their data is Pattern(name, size).
@@ -54,7 +63,10 @@ class TCliTest : public ::testing::Test {
 
   static std::vector<std::uint8_t> Pattern(const std::string& strName, std::uint32_t intSize);
   std::vector<std::uint8_t> ReadFile(const std::string& strName) const;
-  std::filesystem::path Path(const std::string& strName) const { return FDir / strName; }
+  // With the system's separators, as zelto names the paths it found.
+  std::filesystem::path Path(const std::string& strName) const {
+    return FDir / std::filesystem::path(strName).make_preferred();
+  }
 
   std::filesystem::path FDir;
   // When not 0, the address space of every run is limited to this many bytes, as a

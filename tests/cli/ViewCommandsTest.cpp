@@ -181,6 +181,9 @@ TEST_F(ViewCommandsTest, ControlCharactersInNamesReachTheTerminalAsText) {
 
 // Output that cannot be written is a failure, said on stderr.
 TEST_F(ViewCommandsTest, AFailedWriteToStandardOutputExitsWithOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/full is a POSIX device";
+#endif
   Put({{2, 0, "TOOL", TBytes(100, 1)}});
   strStdoutPath = "/dev/full";
   for (const std::vector<std::string>& aArgs :

@@ -9,6 +9,8 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "core/add/PCFile.h"
+#include "core/common/NewFile.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ int RunMkimage(TCliContext& rContext, const TCliArgs& rArgs) {
   if (*intSize % 512 != 0) return UsageError("the size must be a whole number of 512-byte sectors");
 
   // Never replaces a file: "x" fails when anything is there already.
-  std::FILE* pFile = std::fopen(strFile.c_str(), "wbx");
+  std::FILE* pFile = zelto::OpenNewFile(zelto::PathFromText(strFile));
   if (!pFile) {
     rContext.Messages().Error("Could not create file '" + strFile + "'.\n" + std::strerror(errno));
     return kExitFailure;

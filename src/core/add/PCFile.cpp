@@ -79,6 +79,12 @@ TPCFileRead TPCFile::Open(const std::string& strPath, std::string& strReason) {
   if (Ffd < 0) {
     const int intError = errno;
     if (intError == ENOENT) return TPCFileRead::Missing;
+    // Windows refuses to open a folder at all (EACCES); it is named as elsewhere.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      strReason = kNotARegularFile;
+      return TPCFileRead::CannotOpen;
+    }
     strReason = ReasonFromErrno(intError, "The file cannot be opened");
     return TPCFileRead::CannotOpen;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/card/Zelto.h"
+#include "core/common/NewFile.h"
 #include "core/ui/UserMessages.h"
 
 namespace zelto {
@@ -68,7 +69,7 @@ bool SaveCatalogueBackup(TZelto& rZelto, std::int64_t intLength, const std::file
     return false;
   }
   // "x": an existing file is never replaced.
-  std::FILE* pFile = std::fopen(rPath.string().c_str(), "wbx");
+  std::FILE* pFile = zelto::OpenNewFile(rPath);
   bool lSaved = pFile && std::fwrite(aBytes.data(), 1, aBytes.size(), pFile) == aBytes.size();
   if (pFile) lSaved = (std::fflush(pFile) == 0) && lSaved;
   if (pFile) lSaved = (std::fclose(pFile) == 0) && lSaved;

@@ -20,7 +20,11 @@
 #include "gui/shell/PleaseWait.h"
 #include "gui/shell/QtUserMessages.h"
 #include "gui/view/ObjectTree.h"
+#ifdef _WIN32
+#include "winsettings/RegistrySettingsKey.h"
+#else
 #include "qtsettings/QtSettingsKey.h"
+#endif
 #ifdef ZELTO_HAVE_UDISKS
 #include "qtudisks/UDisksBroker.h"
 #endif

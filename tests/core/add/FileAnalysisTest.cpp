@@ -144,8 +144,10 @@ TEST_F(TAnalysisFixture, RefusedFilesAndTheirMessages) {
   const std::string strMissing = rFolder.Path("gone.ssd");
   const std::string strFolder = rFolder.Path("afolder");  // exists, but cannot be read as a file
   std::filesystem::create_directories(strFolder);
+#ifndef _WIN32  // FIFOs as POSIX systems have them
   const std::string strFifo = rFolder.Path("pipe.ssd");
   ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+#endif
   const std::string strNoBlocks = rFolder.Write("silence.uef", UEFFile("Silence", {}));
 
   const struct {
@@ -155,7 +157,9 @@ TEST_F(TAnalysisFixture, RefusedFilesAndTheirMessages) {
       {strEmpty, "The file '" + strEmpty + "' is empty (0 bytes) and cannot be added to Zelto."},
       {strMissing, ""},
       {strFolder, "The file '" + strFolder + "' is not a regular file and cannot be added to Zelto."},
+#ifndef _WIN32
       {strFifo, "The file '" + strFifo + "' is not a regular file and cannot be added to Zelto."},
+#endif
       {strNoBlocks, "The tape image '" + strNoBlocks + "' holds no tape blocks and cannot be added to Zelto."},
   };
   for (const auto& c : aCases) {
@@ -228,7 +232,9 @@ TEST_F(TAnalysisFixture, FolderWalkTakesEveryFileBelowButDotNames) {
   rFolder.Write("drop/.hidden", {1});
   rFolder.Write("drop/.git/config", {1});
   rFolder.Write("drop/sub/.cache/d.rom", {1});
+#ifndef _WIN32  // Windows lets only administrators make symbolic links
   std::filesystem::create_directory_symlink(rFolder.Path("drop"), rFolder.Path("drop/sub/loop"));
+#endif
 
   TAddList aList;
   EXPECT_EQ(3u, zelto::AddPathToList(aList, rFolder.Path("drop") + "/", rMessages));
@@ -276,6 +282,9 @@ TEST_F(TAnalysisFixture, TheWalkEndsWhenCancelIsAskedFor) {
 
 // A pipe or device is never opened: reading one could wait for ever. Each is named.
 TEST_F(TAnalysisFixture, SpecialFilesAreNamedWithTheirReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs are POSIX";
+#else
   rFolder.Write("drop/a.rom", {1});
   const std::string strInside = rFolder.Path("drop/pipe");
   const std::string strNamed = rFolder.Path("named-pipe");
@@ -291,6 +300,7 @@ TEST_F(TAnalysisFixture, SpecialFilesAreNamedWithTheirReason) {
                 "The file '" + strNamed + "' is not a regular file and cannot be added to Zelto.",
             }),
             rMessages.Texts());
+#endif
 }
 
 // Only a file that could be a disc or tape is read here; a longer one is a tool at once.

@@ -2,6 +2,10 @@
 // file in one process conflict as two programs would.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,7 +130,19 @@ TEST(FileDeviceLock, MissingImageCannotBeClaimed) {
   auto pDevice = OpenPlatformBlockDevice(rFolder.Path("gone.img"));
   std::string strReason;
   EXPECT_EQ(TLockResult::Failed, pDevice->Lock(kExclusive, strReason));
+#ifdef _WIN32
+  // The system's own text for ERROR_FILE_NOT_FOUND.
+  char* pText = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<LPSTR>(&pText), 0, nullptr);
+  ASSERT_NE(pText, nullptr);
+  std::string strSystem = pText;
+  LocalFree(pText);
+  while (!strSystem.empty() && (strSystem.back() == '\n' || strSystem.back() == '\r')) strSystem.pop_back();
+  EXPECT_EQ(strSystem, strReason);
+#else
   EXPECT_EQ("No such file or directory", strReason);
+#endif
 }
 
 }  // namespace

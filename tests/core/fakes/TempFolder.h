@@ -30,7 +30,10 @@ class TTempFolder {
     file.write(reinterpret_cast<const char*>(aBytes.data()), static_cast<std::streamsize>(aBytes.size()));
     return path.string();
   }
-  std::string Path(const std::string& strRelative) const { return (FPath / strRelative).string(); }
+  // With the system's separators, as the programs name the paths they found.
+  std::string Path(const std::string& strRelative) const {
+    return (FPath / std::filesystem::path(strRelative).make_preferred()).string();
+  }
   const std::filesystem::path& Root() const { return FPath; }
 
  private:

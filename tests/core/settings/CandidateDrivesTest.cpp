@@ -68,8 +68,15 @@ const std::string kUsb = "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6
 const std::string kAta = "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0";
 const std::string kMmc = "pci0000:00/0000:00:1c.0/0000:02:00.0/rtsx_pci_sdmmc.0/mmc_host/mmc0/mmc0:aaaa";
 const std::string kVirtual = "virtual";
+#ifdef _WIN32
+// The fake tree's names hold ':' as sysfs names do, which Windows file names cannot.
+const char* const kLinuxOnly = "the /sys/block scan runs on Linux only, and sysfs names cannot be Windows file names";
+#endif
 
 TEST(CandidateDrivesTest, OffersRemovableUsbAndMmcDisksButNotTheSystemsOwn) {
+#ifdef _WIN32
+  GTEST_SKIP() << kLinuxOnly;
+#endif
   TFakeSysfs sys;
   const fs::path sda = sys.AddDisk("sda", kAta, false, "8:0");  // internal disk
   sys.AddPartition(sda, "sda1", "8:1");
@@ -109,6 +116,9 @@ TEST(CandidateDrivesTest, OffersRemovableUsbAndMmcDisksButNotTheSystemsOwn) {
 }
 
 TEST(CandidateDrivesTest, MissingSourcesGiveNoCandidatesOrCountAsEmpty) {
+#ifdef _WIN32
+  GTEST_SKIP() << kLinuxOnly;
+#endif
   TFakeSysfs sys;
   EXPECT_TRUE(ListLinuxCardDisks(sys.rSources).empty());
   sys.AddDisk("sdb", kUsb, true, "8:16");  // no mounts, mountinfo or swaps files at all
