@@ -35,9 +35,8 @@ if [ "${ZELTO_SANITIZE:-1}" != 0 ]; then
     ctest --test-dir "$asan" --output-on-failure -j"$(nproc)"
 fi
 # The core and command-line tests once more as Windows programs, cross-built with
-# MinGW-w64 and run under Wine: ZELTO_WINDOWS=1 adds this until the last tests that
-# fail under Wine are fixed.
-if [ "${ZELTO_WINDOWS:-0}" != 0 ]; then
+# MinGW-w64 and run under Wine (ZELTO_WINDOWS=0 leaves this out).
+if [ "${ZELTO_WINDOWS:-1}" != 0 ]; then
   scripts/test-windows.sh
 fi
 # Where clang is installed, every fuzz target is built and run for a short fixed time

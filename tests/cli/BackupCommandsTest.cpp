@@ -8,6 +8,9 @@ using namespace cmdfix;
 
 namespace {
 
+// The image paths in messages are the system's own: a backslash on Windows.
+const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+
 using TLines = std::vector<std::string>;
 
 class BackupCommandsTest : public TCliTest {
@@ -193,7 +196,7 @@ TEST_F(BackupCommandsTest, AnImageCutShortIsRefusedBeforeTheCardIsFormatted) {
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strOut, "");
   EXPECT_EQ(r.strErr,
-            "The image 'b/IMG00001.bin' holds 1000 bytes, but line 3 of the backup indexfile gives 204800.\n"
+            "The image 'b" + kSep + "IMG00001.bin' holds 1000 bytes, but line 3 of the backup indexfile gives 204800.\n"
             "Nothing was imported.\n");
   EXPECT_TRUE(ReadFile("card.img") == aCard);
 }
@@ -207,7 +210,7 @@ TEST_F(BackupCommandsTest, RestoreWithFormatOfAnIndexWithNothingUsableLeavesTheC
     std::string strErr;
   } const aCases[] = {
       {"00000C00", 0, "No images to import found in 'one.txt'.\n"},
-      {"00000000", 0, "The image 'one/IMG00000.bin' is empty.\nNothing was imported.\n"},
+      {"00000000", 0, "The image 'one" + kSep + "IMG00000.bin' is empty.\nNothing was imported.\n"},
       {"00300000", 0x300000,
        "The objects of the backup 'one.txt' need 3146816 bytes, more than the card can hold (2088960 bytes).\n"
        "Nothing was imported.\n"},

@@ -193,7 +193,13 @@ TEST_F(CliCardTest, DamagedCardIsRefused) {
 TEST_F(CliCardTest, MissingDeviceOrDrive) {
   TRRun r = Run({"-d", "nothing.img", "ls"});
   EXPECT_EQ(r.intExit, 1);
+#ifdef _WIN32
+  // The reason is the system's own text, which differs between Windows versions and Wine.
+  EXPECT_EQ(r.strErr.rfind("Error - Could not open device 'nothing.img'\n", 0), 0u) << r.strErr;
+  EXPECT_GT(r.strErr.size(), std::string("Error - Could not open device 'nothing.img'\n\n").size()) << r.strErr;
+#else
   EXPECT_EQ(r.strErr, "Error - Could not open device 'nothing.img'\nNo such file or directory\n");
+#endif
   r = Run({"ls"});
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strErr, "No card drive is configured. Name the card with -d DEVICE.\n");
