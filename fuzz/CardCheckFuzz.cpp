@@ -14,6 +14,7 @@
 #include "core/check/CardCheck.h"
 #include "core/check/CardRecover.h"
 #include "core/check/CardRepair.h"
+#include "core/ui/Progress.h"
 #include "fakes/FakeMessages.h"
 #include "fakes/MemoryBlockDevice.h"
 
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t int
     z.Initialize(kCache, "fuzzcard", TCardAccess::Read);
     (void)CheckCard(z);
     TRRecovered r;
-    (void)ScanForObjects(z, r);
+    TNoProgress rProgress;
+    (void)ScanForObjects(z, r, rProgress);
   }
   WriteAndCompare(pCard, [](TZelto& z) {
     const TRRepairPlan rPlan = PlanRepair(z);
@@ -118,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t int
   });
   WriteAndCompare(pCard, [](TZelto& z) {
     TRRecovered r;
-    if (!ScanForObjects(z, r)) return static_cast<std::int64_t>(kCardSize);
+    TNoProgress rProgress;
+    if (ScanForObjects(z, r, rProgress) != TRecoverEnd::Done) return static_cast<std::int64_t>(kCardSize);
     TFakeMessages rMessages;
     RecoverInPlace(z, r, BackupFolder() / "backup.bin", rMessages);
     // Recovery's catalogue area: the format area or the catalogue, below the lowest object.
