@@ -250,7 +250,7 @@ class TDragObjectsTest : public QObject {
     const int intFinishes = w.Progress().intFinishes;
     QVERIFY(!w.Commands().MakeDragMimeData(w.Tree().SelectedNodes()));
     QCOMPARE(w.Progress().aStarts.size(), intStarts + 1);
-    QCOMPARE(w.Progress().aStarts.back(), std::string("Preparing 1 object(s) for dragging..."));
+    QCOMPARE(w.Progress().aStarts.back(), std::string("Preparing 1 object for dragging..."));
     QCOMPARE(w.Progress().intFinishes, intFinishes + 1);
     QVERIFY(w.MessageTexts().empty());
     QVERIFY(!w.Main().Context().lOperationRunning());

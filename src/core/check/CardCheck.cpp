@@ -109,8 +109,9 @@ void CheckEntries(TZelto& rZelto, TRCheckReport& rReport, TProgress& rProgress) 
   const std::size_t intAll = aByAddress.size();
   for (std::size_t intDone = 0; intDone < intAll; ++intDone) {
     const std::size_t k = aByAddress[intDone];
-    if (rProgress.UpdateProgress(static_cast<float>(static_cast<double>(intDone) * 100.0 / static_cast<double>(intAll)),
-                                 "Entry " + std::to_string(intDone + 1) + " of " + std::to_string(intAll))) {
+    if (rProgress.UpdateProgress(
+            ProgressPercentOf(static_cast<std::int64_t>(intDone), static_cast<std::int64_t>(intAll)),
+            "Entry " + std::to_string(intDone + 1) + " of " + std::to_string(intAll))) {
       rReport.lCancelled = true;
       break;
     }

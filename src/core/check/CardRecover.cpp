@@ -22,10 +22,6 @@ struct TRCandidate {
   std::int64_t DataEnd() const { return std::int64_t{rEntry.intMMCAddress} + rEntry.intSizeInBytes; }
 };
 
-float PercentOf(std::int64_t intDone, std::int64_t intAll) {
-  return intAll <= 0 ? 100.0f : static_cast<float>(static_cast<double>(intDone) * 100.0 / static_cast<double>(intAll));
-}
-
 std::string FoundText(std::size_t n) { return std::to_string(n) + (n == 1 ? " object found" : " objects found"); }
 
 std::string Named(const TRCandidate& r) {
@@ -58,7 +54,8 @@ TRecoverEnd ScanForObjects(TZelto& rZelto, TRRecovered& rResult, TProgress& rPro
   std::vector<std::uint8_t> aPiece(kScanPiece);
   for (std::int64_t intAt = 0; intAt < intWindow; intAt += kScanPiece) {
     // A whole card takes minutes to read: the user sees how far it got and may stop it.
-    if (rProgress.UpdateProgress(PercentOf(intAt, intWindow), FoundText(aFound.size()))) return TRecoverEnd::Cancelled;
+    if (rProgress.UpdateProgress(ProgressPercentOf(intAt, intWindow), FoundText(aFound.size())))
+      return TRecoverEnd::Cancelled;
     const std::size_t intCount = static_cast<std::size_t>(std::min<std::int64_t>(kScanPiece, intWindow - intAt));
     if (!rZelto.ReadUncached(intAt, aPiece.data(), intCount)) return TRecoverEnd::Failed;
     for (std::size_t o = intAt == 0 ? kHeaderSize : 0; o + kObjectHeaderSize <= intCount; o += kObjectHeaderSize) {
@@ -148,8 +145,9 @@ TRecoverEnd WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstr
     if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} - kObjectHeaderSize, &rBlock, sizeof rBlock))
       return TRecoverEnd::Failed;
     for (std::uint32_t intDone = 0; intDone < e.intSizeInBytes;) {
-      if (rProgress.UpdateProgress(PercentOf(intCopied, intAll), "Object " + std::to_string(i + 1) + " of " +
-                                                                     std::to_string(rRecovered.aEntries.size())))
+      if (rProgress.UpdateProgress(
+              ProgressPercentOf(intCopied, intAll),
+              "Object " + std::to_string(i + 1) + " of " + std::to_string(rRecovered.aEntries.size())))
         return TRecoverEnd::Cancelled;
       const std::uint32_t n = std::min<std::uint32_t>(kScanPiece, e.intSizeInBytes - intDone);
       if (!rZelto.ReadMMC(aPiece.data(), std::int64_t{e.intMMCAddress} + intDone, n)) return TRecoverEnd::Failed;

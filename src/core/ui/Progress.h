@@ -12,6 +12,11 @@ class TProgress {
   virtual std::uint32_t Finish() = 0;
 };
 
+// intDone of intAll as a percentage for UpdateProgress; 100 when there is nothing to do.
+inline float ProgressPercentOf(std::int64_t intDone, std::int64_t intAll) {
+  return intAll <= 0 ? 100.0f : static_cast<float>(static_cast<double>(intDone) * 100.0 / static_cast<double>(intAll));
+}
+
 // For callers that need no progress display.
 class TNoProgress final : public TProgress {
  public:

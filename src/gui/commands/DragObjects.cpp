@@ -79,7 +79,9 @@ std::unique_ptr<QMimeData> TObjectCommands::MakeDragMimeData(const std::vector<T
   for (const PRZelto_CatalogueEntry pEntry : aEntries) intTotal += rZelto.intReadableBytes(*pEntry);
   TNoProgress rNoProgress;
   TProgress& rProgress = intTotal >= kProgressFromBytes ? FrHost.Context().Progress() : rNoProgress;
-  rProgress.Start("Preparing " + std::to_string(aEntries.size()) + " object(s) for dragging...", true, true);
+  rProgress.Start(aEntries.size() == 1 ? std::string("Preparing 1 object for dragging...")
+                                       : "Preparing " + std::to_string(aEntries.size()) + " objects for dragging...",
+                  true, true);
   QList<QUrl> aUrls;
   QSet<QString> aTaken;
   std::uint64_t intDone = 0;
