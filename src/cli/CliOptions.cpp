@@ -8,6 +8,11 @@ std::optional<std::string> TCliArgs::Value(const std::string& strLong) const {
   return it->second;
 }
 
+std::vector<std::string> TCliArgs::Values(const std::string& strLong) const {
+  const auto it = FaAllValues.find(strLong);
+  return it == FaAllValues.end() ? std::vector<std::string>{} : it->second;
+}
+
 namespace {
 
 const TCliOption* FindOption(const std::vector<TCliOption>& aOptions, const std::string& strName) {
@@ -55,8 +60,10 @@ bool TCliArgs::Parse(const std::vector<std::string>& aArgs, std::size_t intFirst
       FaValues[pOption->strLong] = "";
     } else if (strInlineValue) {
       FaValues[pOption->strLong] = *strInlineValue;
+      FaAllValues[pOption->strLong].push_back(*strInlineValue);
     } else if (i + 1 < aArgs.size()) {
       FaValues[pOption->strLong] = aArgs[++i];
+      FaAllValues[pOption->strLong].push_back(aArgs[i]);
     } else {
       strError = "option '" + strName + "' needs a value (" + pOption->strValue + ")";
       return false;

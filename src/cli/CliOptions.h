@@ -18,6 +18,8 @@ class TCliArgs {
  public:
   bool Has(const std::string& strLong) const { return FaValues.count(strLong) != 0; }
   std::optional<std::string> Value(const std::string& strLong) const;
+  // Every value an option was given, in order (an option that may be repeated).
+  std::vector<std::string> Values(const std::string& strLong) const;
   const std::vector<std::string>& aPositional() const { return FaPositional; }
 
   // Reads aArgs from intFirst on. With lStopAtPositional the first argument that
@@ -29,6 +31,7 @@ class TCliArgs {
 
  private:
   std::map<std::string, std::string> FaValues;  // long name -> value ("" for flags)
+  std::map<std::string, std::vector<std::string>> FaAllValues;  // long name -> every value given
   std::vector<std::string> FaPositional;
 };
 

@@ -61,6 +61,14 @@ void PrintText(const TRCheckReport& rReport, const TCliArgs& rArgs) {
 
 int Repair(TCliContext& rContext, TZelto& rZelto, const TCliArgs& rArgs) {
   const TRRepairPlan rPlan = PlanRepair(rZelto);
+  if (rPlan.intLostObjects > 0) {
+    const std::size_t n = rPlan.intLostObjects;
+    rContext.Messages().Error("Error - The card's header or count hides " + std::to_string(n) +
+                              (n == 1 ? " object" : " objects") +
+                              " from its catalogue, so it was not repaired: 'zelto recover' brings them back, "
+                              "'zelto recover --forget' lets them go.");
+    return kExitFailure;
+  }
   if (!rPlan.lPossible) {
     rContext.Messages().Error(
         "Error - The card has no catalogue that can be repaired. 'zelto recover' finds the "

@@ -292,6 +292,12 @@ bool TZelto::CheckWritable() {
   } else if (lCardDamaged()) {
     strText = "Error - The card in '" + strDrive + "' is damaged: " + strDamageSummary() +
               ".\nNothing was written to it. Back up the objects that can still be read.";
+  } else if (!FaLostObjects.empty()) {
+    const std::size_t n = FaLostObjects.size();
+    strText = "Error - " + std::to_string(n) + (n == 1 ? " object found by its header block" : " objects found by their header blocks") +
+              " on the card in '" + strDrive + "' " + (n == 1 ? "is" : "are") +
+              " not in its catalogue, so nothing was written to it.\nRecover them with the card check ('zelto "
+              "recover'), or let them go ('zelto recover --forget').";
   } else {
     return true;
   }
@@ -302,7 +308,7 @@ bool TZelto::CheckWritable() {
 bool TZelto::lFormatAllowed() const {
   return FAccess == TCardAccess::Write && intCacheSize != 0 && FlMMCDeviceValid &&
          (FCardState == TCardState::NotFormatted || FCardState == TCardState::DamagedCatalogue ||
-          (FCardState == TCardState::Zelto && !lCardDamaged()));
+          (FCardState == TCardState::Zelto && !lCardDamaged() && FaLostObjects.empty()));
 }
 
 void TZelto::ReadCatalogue() {
@@ -310,7 +316,9 @@ void TZelto::ReadCatalogue() {
   ForgetCardCatalogue();
   FaDamage.clear();
   FstrFirstDamage.clear();
+  FaLostObjects.clear();
   if (!FlZeltoValidZelto) return;
+  const std::uint32_t intCardFreePointer = FrGlobalHeader.intFreePointer;
   const TDeviceSession session(*this);
   if (!session) return;
 
@@ -348,6 +356,7 @@ void TZelto::ReadCatalogue() {
     FrGlobalHeader.intCatalogueEntries = intCount;
     FrGlobalHeader.intFreePointer = static_cast<std::uint32_t>(std::max<std::int64_t>(intLowest, 0));
     FlFreespaceMapStale = true;
+    FindLostObjects(intCardFreePointer);
   }
   FlCatalogueDirty = false;
 }
@@ -943,6 +952,8 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
     lWritten = WriteRawBytes(aZero.data(), std::int64_t{rFinal.intMMCAddress} + intLength,
                              static_cast<std::uint32_t>(aZero.size()));
   }
+  // The replaced object's block says it is gone, so it is not taken for a lost one.
+  if (lWritten && pTarget) lWritten = MarkHeaderBlock(*pTarget, false, *pTarget, TObjectHeaderState::Removed);
   if (lWritten) {
     KeepDurableSpace();
     if (pTarget) {
@@ -966,14 +977,13 @@ bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_Cata
   if (!OwnsEntry(pCatEntry) || !pNewCatEntry) return true;
   if (!CheckWritable()) return false;
   const TRZelto_CatalogueEntry rNew = *pNewCatEntry;
-  if (FrSettings.lRewriteObjectHeader() && rNew.intMMCAddress >= kObjectHeaderSize) {
-    // The header block copy is patched first, so a failed rewrite changes nothing.
-    TRZelto_ObjectHeader rHeader{};
-    const std::int64_t intAt = std::int64_t{rNew.intMMCAddress} - kObjectHeaderSize;
-    if (!ReadMMC(&rHeader, intAt, sizeof rHeader)) return false;
-    rHeader.rCatEntry = rNew;
-    if (!WriteRawBytes(&rHeader, intAt, sizeof rHeader)) return false;
-  }
+  // The header block is patched first, so a failed write changes nothing.
+  const bool lDeletedNow = rNew.intObjectMaintype == kTypeDeleted;
+  const bool lMark = lDeletedNow != (pCatEntry->intObjectMaintype == kTypeDeleted);
+  if ((FrSettings.lRewriteObjectHeader() || lMark) &&
+      !MarkHeaderBlock(rNew, FrSettings.lRewriteObjectHeader(), rNew,
+                       lDeletedNow ? TObjectHeaderState::Deleted : TObjectHeaderState::Live))
+    return false;
   KeepDurableSpace();
   FaZeltoCatalogue.erase(std::find(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), pCatEntry));
   Vacate(*pCatEntry);
@@ -988,6 +998,7 @@ bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_Cata
 bool TZelto::DeleteCatEntry(PRZelto_CatalogueEntry pCatEntry) {
   if (!OwnsEntry(pCatEntry)) return false;
   if (!CheckWritable()) return false;
+  if (!MarkHeaderBlock(*pCatEntry, false, *pCatEntry, TObjectHeaderState::Removed)) return false;
   KeepDurableSpace();
   FaZeltoCatalogue.erase(std::find(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), pCatEntry));
   Vacate(*pCatEntry);

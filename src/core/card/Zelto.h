@@ -25,6 +25,18 @@
 // stretch the catalogue is written in place in one write, which only a cut
 // inside that write (a kill of a catalogue of more than 56 entries, or power
 // loss) can leave as a mix of old and new entries.
+// Header blocks record an object's deletion and removal (ZeltoRecords.h):
+// moving an object to "Deleted objects" marks its block, moving it back clears
+// the mark, and removing or replacing it for good marks it removed. Only the
+// block's own bytes 8 to 15 change, in the object's own space.
+//
+// A lost catalogue. When the card's header or the slots behind its count show
+// objects, confirmed by their header blocks, that the catalogue does not list
+// (a free pointer below the lowest listed object, a count cut short), the store
+// writes nothing to the card until they are recovered (the check's recovery) or
+// let go (ForgetObjects). The test at load reads a few header blocks only, and
+// only on a card whose header disagrees with its catalogue.
+//
 // A format writes the empty header before its fill, so it too leaves either the
 // old card or an empty one.
 //
@@ -139,6 +151,16 @@ class TZelto {
   // are damaged (their intact objects are to be backed up first). A catalogue that
   // says nothing reliable can't be backed up, so formatting it stays possible.
   bool lFormatAllowed() const;
+  // Objects that header blocks confirm, that the catalogue does not list and that
+  // no listed object has overwritten, found at load where the header or the slots
+  // behind the count point at them; none on a sound card. While there are any, the
+  // card is not written (CheckWritable says why).
+  const std::vector<TRZelto_CatalogueEntry>& aLostObjects() const { return FaLostObjects; }
+  // The user lets the objects go: marks each one's header block removed (those
+  // that still are unlisted objects of their own), so they no longer hold the card,
+  // and marks the catalogue for writing with the free pointer it implies. False
+  // (reported) when the card may not be written or a block could not be written.
+  bool ForgetObjects(const std::vector<TRZelto_CatalogueEntry>& aGone);
   std::uint32_t intTotalObjects() const { return FrGlobalHeader.intCatalogueEntries; }
   std::int64_t intTotalMMCSizeReal() const { return FintMMCDeviceTotalSizeReal; }
   std::int64_t intTotalMMCSizeUsable() const { return FintMMCDeviceTotalSizeUsable; }
@@ -205,6 +227,9 @@ class TZelto {
   void ForgetCardCatalogue();
   bool ClaimCard();
   std::int64_t FindDamage();
+  void FindLostObjects(std::uint32_t intCardFreePointer);
+  bool MarkHeaderBlock(const TRZelto_CatalogueEntry& rEntry, bool lRewriteCopy, const TRZelto_CatalogueEntry& rCopy,
+                       zelto::TObjectHeaderState state);
   bool OpenDevice(bool& lAlreadyOpen);
   void CloseDevice();
   bool GetDeviceGeometry();
@@ -274,6 +299,7 @@ class TZelto {
   // Damaged entries found on load, with what is wrong with each.
   std::unordered_map<const TRZelto_CatalogueEntry*, std::string> FaDamage;
   std::string FstrFirstDamage;  // "entry K ("NAME") ..." of the first damaged entry in card order
+  std::vector<TRZelto_CatalogueEntry> FaLostObjects;  // found at load, in the order found
   TRZelto_GlobalHeader FrGlobalHeader{};
   bool FlCatalogueDirty = false;
   bool FlNoRoom = false;

@@ -21,6 +21,36 @@ void SetEntryName(TRZelto_CatalogueEntry& rEntry, const std::string& strName) {
   std::memcpy(rEntry.strName, strName.data(), strName.size() < kMaxNameLength ? strName.size() : kMaxNameLength);
 }
 
+TObjectHeaderState HeaderState(const TRZelto_ObjectHeader& rHeader) {
+  if (std::memcmp(rHeader.reserved_1, kHeaderMarkDeleted, 8) == 0) return TObjectHeaderState::Deleted;
+  if (std::memcmp(rHeader.reserved_1, kHeaderMarkRemoved, 8) == 0) return TObjectHeaderState::Removed;
+  return TObjectHeaderState::Live;
+}
+
+void SetHeaderState(TRZelto_ObjectHeader& rHeader, TObjectHeaderState state) {
+  static_assert(sizeof rHeader.reserved_1 == 8);
+  if (state == TObjectHeaderState::Deleted) {
+    std::memcpy(rHeader.reserved_1, kHeaderMarkDeleted, 8);
+  } else if (state == TObjectHeaderState::Removed) {
+    std::memcpy(rHeader.reserved_1, kHeaderMarkRemoved, 8);
+  } else {
+    std::memset(rHeader.reserved_1, 0, 8);
+  }
+}
+
+bool IsHeaderBlockAt(const TRZelto_ObjectHeader& rHeader, std::int64_t intHeaderAt) {
+  return std::memcmp(rHeader.strSignature, kObjectSignature, 8) == 0 &&
+         std::int64_t{rHeader.rCatEntry.intMMCAddress} == intHeaderAt + kObjectHeaderSize;
+}
+
+bool HeaderConfirms(const TRZelto_ObjectHeader& rHeader, const TRZelto_CatalogueEntry& rEntry) {
+  const TRZelto_CatalogueEntry& c = rHeader.rCatEntry;
+  return IsHeaderBlockAt(rHeader, std::int64_t{rEntry.intMMCAddress} - kObjectHeaderSize) &&
+         c.intSizeInBytes == rEntry.intSizeInBytes && c.intObjectSubtype == rEntry.intObjectSubtype &&
+         (c.intObjectMaintype == rEntry.intObjectMaintype || rEntry.intObjectMaintype == kTypeDeleted) &&
+         EntryNameView(c) == EntryNameView(rEntry);
+}
+
 std::string EntryColumnsText(const TRZelto_CatalogueEntry& rEntry) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%2d %2d %8.8X %8.8X ", rEntry.intObjectMaintype, rEntry.intObjectSubtype,
@@ -71,3 +101,19 @@ int CompareCatalogueOrder(const TRZelto_CatalogueEntry& a, const TRZelto_Catalog
 }
 
 }  // namespace zelto
+
+bool IsValidKind(std::uint8_t intMain, std::uint8_t intSub) {
+  using namespace zelto;
+  switch (intMain) {
+    case kTypeDeleted:
+      return true;
+    case kTypeFilingSystem:
+      return (intSub >= 1 && intSub <= 11) || (intSub >= 81 && intSub <= 91);
+    case kTypeTool:
+      return intSub == 0;
+    case kTypeImage:
+      return intSub >= kImageDFS && intSub <= kImageTape;
+    default:
+      return false;
+  }
+}

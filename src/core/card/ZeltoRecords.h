@@ -86,9 +86,32 @@ std::string_view EntryNameView(const TRZelto_CatalogueEntry& rEntry);
 // catalogue listing and the backup index both begin their lines with it).
 std::string EntryColumnsText(const TRZelto_CatalogueEntry& rEntry);
 
+// What an object's header block says of it, in its bytes 8 to 15 (zero when the
+// object was added). The computer side finds objects through the catalogue alone
+// and never reads header blocks, so the store records there what recovery needs
+// to know after the catalogue is lost: an object moved to "Deleted objects" is
+// marked so (and unmarked when it is moved back), and one removed for good or
+// replaced is marked removed, which also tells it from an object that a damaged
+// catalogue no longer lists.
+enum class TObjectHeaderState { Live, Deleted, Removed };
+inline constexpr char kHeaderMarkDeleted[8] = {'D', 'e', 'l', 'e', 't', 'e', 'd', 0};
+inline constexpr char kHeaderMarkRemoved[8] = {'R', 'e', 'm', 'o', 'v', 'e', 'd', 0};
+TObjectHeaderState HeaderState(const TRZelto_ObjectHeader& rHeader);
+void SetHeaderState(TRZelto_ObjectHeader& rHeader, TObjectHeaderState state);
+// The block carries the object signature and its entry copy points back at it
+// (address = intHeaderAt + 512).
+bool IsHeaderBlockAt(const TRZelto_ObjectHeader& rHeader, std::int64_t intHeaderAt);
+// The block confirms the entry: name, kind, size and address agree. A deleted
+// entry's block may still name the kind it had (the copy is rewritten only when
+// the settings ask for it).
+bool HeaderConfirms(const TRZelto_ObjectHeader& rHeader, const TRZelto_CatalogueEntry& rEntry);
+
 // The catalogue sort key: "%2d%2d" of main type and subtype, then the name.
 std::string CatalogueSortKey(const TRZelto_CatalogueEntry& rEntry);
 // Compares two entries by that key (<0, 0, >0) without building it on the heap.
 int CompareCatalogueOrder(const TRZelto_CatalogueEntry& a, const TRZelto_CatalogueEntry& b);
 
 }  // namespace zelto
+
+// Whether a main type and subtype name a kind the card knows.
+bool IsValidKind(std::uint8_t intMain, std::uint8_t intSub);

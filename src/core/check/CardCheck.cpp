@@ -5,12 +5,14 @@
 #include <numeric>
 
 #include "core/card/Zelto.h"
+#include "core/check/CardRecover.h"
 #include "core/check/CatalogueArea.h"
 #include "core/common/HexText.h"
 #include "core/common/TextCompare.h"
 #include "core/formats/AcornDFS.h"
 #include "core/formats/UEF.h"
 #include "core/ui/Progress.h"
+#include "core/view/DamageText.h"
 
 namespace zelto {
 
@@ -175,6 +177,24 @@ void CheckSlotsBehind(TZelto& rZelto, TRCheckReport& rReport) {
   }
 }
 
+// Objects that header blocks confirm and the catalogue does not list. The store
+// found some at load (it reads only where the header points); the whole card is
+// scanned then, so the count is all of them.
+void CheckLostObjects(TZelto& rZelto, TRCheckReport& rReport, TProgress& rProgress) {
+  const std::vector<TRZelto_CatalogueEntry>& aLost = rZelto.aLostObjects();
+  if (aLost.empty()) return;
+  TRRecovered rFound;
+  const TRecoverEnd rScan = ScanForObjects(rZelto, rFound, rProgress);
+  if (rScan == TRecoverEnd::Cancelled) {
+    rReport.lCancelled = true;
+    return;
+  }
+  const std::size_t intAll = std::max(aLost.size(), rScan == TRecoverEnd::Done ? UnlistedObjects(rZelto, rFound).size()
+                                                                               : std::size_t{0});
+  Add(rReport, TFindingSeverity::Error, "lost-objects", -1, std::int64_t{aLost.front().intMMCAddress} - kObjectHeaderSize,
+      LostObjectsText(intAll, "'zelto recover'"));
+}
+
 }  // namespace
 
 TRCheckReport CheckCard(TZelto& rZelto) {
@@ -198,5 +218,6 @@ TRCheckReport CheckCard(TZelto& rZelto, TProgress& rProgress) {
   CheckOrder(rZelto.aCatalogue(), rReport);
   CheckEntries(rZelto, rReport, rProgress);
   if (!rReport.lCancelled) CheckSlotsBehind(rZelto, rReport);
+  if (!rReport.lCancelled) CheckLostObjects(rZelto, rReport, rProgress);
   return rReport;
 }

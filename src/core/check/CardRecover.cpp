@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "core/card/Zelto.h"
 #include "core/check/CardRepair.h"
@@ -19,6 +20,7 @@ constexpr std::size_t kScanPiece = 4u << 20;  // large enough that the scan runs
 struct TRCandidate {
   TRZelto_CatalogueEntry rEntry;
   std::int64_t intHeaderAt;
+  TObjectHeaderState state;
   std::int64_t DataEnd() const { return std::int64_t{rEntry.intMMCAddress} + rEntry.intSizeInBytes; }
 };
 
@@ -30,33 +32,22 @@ std::string Named(const TRCandidate& r) {
 
 }  // namespace
 
-bool IsValidKind(std::uint8_t intMain, std::uint8_t intSub) {
-  switch (intMain) {
-    case kTypeDeleted:
-      return true;
-    case kTypeFilingSystem:
-      return (intSub >= 1 && intSub <= 11) || (intSub >= 81 && intSub <= 91);
-    case kTypeTool:
-      return intSub == 0;
-    case kTypeImage:
-      return intSub >= kImageDFS && intSub <= kImageTape;
-    default:
-      return false;
-  }
-}
-
 TRecoverEnd ScanForObjects(TZelto& rZelto, TRRecovered& rResult, TProgress& rProgress) {
   rResult = {};
   const std::int64_t intWindow = rZelto.intTotalMMCSizeUsable() - rZelto.intSafetyZone();
   const std::int64_t intSector = rZelto.intSectorSize();
   if (intSector <= 0 || intWindow <= 0) return TRecoverEnd::Done;
   std::vector<TRCandidate> aFound;
-  std::vector<std::uint8_t> aPiece(kScanPiece);
-  for (std::int64_t intAt = 0; intAt < intWindow; intAt += kScanPiece) {
+  // A small card needs no more than itself in memory.
+  const std::size_t intPiece =
+      static_cast<std::size_t>(std::min<std::int64_t>(kScanPiece, (intWindow + intSector - 1) / intSector * intSector));
+  std::vector<std::uint8_t> aPiece(intPiece);
+  for (std::int64_t intAt = 0; intAt < intWindow; intAt += static_cast<std::int64_t>(intPiece)) {
     // A whole card takes minutes to read: the user sees how far it got and may stop it.
     if (rProgress.UpdateProgress(ProgressPercentOf(intAt, intWindow), FoundText(aFound.size())))
       return TRecoverEnd::Cancelled;
-    const std::size_t intCount = static_cast<std::size_t>(std::min<std::int64_t>(kScanPiece, intWindow - intAt));
+    const std::size_t intCount =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(intPiece), intWindow - intAt));
     if (!rZelto.ReadUncached(intAt, aPiece.data(), intCount)) return TRecoverEnd::Failed;
     for (std::size_t o = intAt == 0 ? kHeaderSize : 0; o + kObjectHeaderSize <= intCount; o += kObjectHeaderSize) {
       const std::uint8_t* p = aPiece.data() + o;
@@ -68,7 +59,7 @@ TRecoverEnd ScanForObjects(TZelto& rZelto, TRRecovered& rResult, TProgress& rPro
       if (std::int64_t{e.intMMCAddress} != intHeaderAt + kObjectHeaderSize) continue;
       if (std::int64_t{e.intMMCAddress} + e.intSizeInBytes > intWindow) continue;
       if (!IsValidKind(e.intObjectMaintype, e.intObjectSubtype)) continue;
-      aFound.push_back({e, intHeaderAt});
+      aFound.push_back({e, intHeaderAt, HeaderState(rHeader)});
     }
   }
   // aFound is in address order. A candidate whose data holds another's header block
@@ -83,8 +74,12 @@ TRecoverEnd ScanForObjects(TZelto& rZelto, TRRecovered& rResult, TProgress& rPro
       rResult.aLeftOut.push_back(
           {TFindingSeverity::Note, "overlap", -1, r.intHeaderAt,
            Named(r) + " is left out: its data holds the header block of " + Named(*it) + ", which was written later."});
+    } else if (r.state == TObjectHeaderState::Removed) {
+      rResult.aLeftOut.push_back(
+          {TFindingSeverity::Note, "removed", -1, r.intHeaderAt, Named(r) + " is left out: it was removed for good."});
     } else {
       aKept.push_back(r);
+      if (r.state == TObjectHeaderState::Deleted) aKept.back().rEntry.intObjectMaintype = kTypeDeleted;
     }
   }
   // The catalogue must end below the lowest object; the lowest ones give way.
@@ -111,6 +106,43 @@ TRecoverEnd ScanForObjects(TZelto& rZelto, TRRecovered& rResult, TProgress& rPro
     return TRecoverEnd::Cancelled;
   }
   return TRecoverEnd::Done;
+}
+
+std::vector<TRZelto_CatalogueEntry> UnlistedObjects(const TZelto& rZelto, const TRRecovered& rRecovered) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> aTaken;
+  for (const PRZelto_CatalogueEntry p : rZelto.aCatalogue())
+    aTaken.emplace_back(std::int64_t{p->intMMCAddress} - kObjectHeaderSize,
+                        std::int64_t{p->intMMCAddress} + p->intSizeInBytes);
+  std::sort(aTaken.begin(), aTaken.end());
+  // Each end becomes the furthest end so far, so the last stretch that starts
+  // before an object's end tells whether any listed one reaches into it.
+  std::int64_t intFurthest = 0;
+  for (auto& r : aTaken) r.second = intFurthest = std::max(intFurthest, r.second);
+  std::vector<TRZelto_CatalogueEntry> aUnlisted;
+  for (const TRZelto_CatalogueEntry& e : rRecovered.aEntries) {
+    const std::int64_t intFrom = std::int64_t{e.intMMCAddress} - kObjectHeaderSize;
+    const std::int64_t intTo = std::int64_t{e.intMMCAddress} + e.intSizeInBytes;
+    const auto it = std::lower_bound(aTaken.begin(), aTaken.end(), std::make_pair(intTo, std::int64_t{0}));
+    if (it == aTaken.begin() || std::prev(it)->second <= intFrom) aUnlisted.push_back(e);
+  }
+  return aUnlisted;
+}
+
+void ExcludeEntries(TZelto& rZelto, TRRecovered& rRecovered, const std::vector<bool>& aExclude) {
+  std::vector<TRZelto_CatalogueEntry> aKept;
+  for (std::size_t k = 0; k < rRecovered.aEntries.size(); ++k) {
+    const TRZelto_CatalogueEntry& e = rRecovered.aEntries[k];
+    if (k < aExclude.size() && aExclude[k]) {
+      const std::int64_t intHeaderAt = std::int64_t{e.intMMCAddress} - kObjectHeaderSize;
+      rRecovered.aLeftOut.push_back({TFindingSeverity::Note, "excluded", -1, intHeaderAt,
+                                     Named({e, intHeaderAt, TObjectHeaderState::Live}) + " is left out: excluded."});
+    } else {
+      aKept.push_back(e);
+    }
+  }
+  rRecovered.aEntries = std::move(aKept);
+  rRecovered.intFreePointer =
+      FreePointerOf(rRecovered.aEntries, rZelto.intTotalMMCSizeUsable() - rZelto.intSafetyZone());
 }
 
 namespace {

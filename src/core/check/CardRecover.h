@@ -2,7 +2,9 @@
 // Recovery: finds objects by their header blocks when the catalogue is lost. A
 // block counts when it starts a 512-byte step of the card, carries the object
 // signature, and its entry copy points back at it (address = block + 512), fits
-// the card and has a valid kind. Where two candidates overlap, the one whose data
+// the card and has a valid kind. The mark the store leaves in a block (ZeltoRecords.h)
+// brings an object of "Deleted objects" back as deleted, and leaves out one that
+// was removed for good. Where two candidates overlap, the one whose data
 // holds the other's header block is left out: the other was written later, over
 // that data (a purged object whose space was reused).
 
@@ -28,8 +30,13 @@ struct TRRecovered {
   std::uint32_t intFreePointer = 0;
 };
 
-// Whether a header's entry copy names a kind the card knows.
-bool IsValidKind(std::uint8_t intMain, std::uint8_t intSub);
+// The recovered objects that the loaded catalogue does not list and that no
+// listed object has written over: what a lost catalogue left out.
+std::vector<TRZelto_CatalogueEntry> UnlistedObjects(const TZelto& rZelto, const TRRecovered& rRecovered);
+
+// Moves the entries marked in aExclude (by their place in aEntries) to the left-out
+// notes, and sets the free pointer for those that stay.
+void ExcludeEntries(TZelto& rZelto, TRRecovered& rRecovered, const std::vector<bool>& aExclude);
 
 // Scans the whole window of the card in large sequential reads, telling rProgress
 // how far it got and how many objects it found after each read. Failed when the

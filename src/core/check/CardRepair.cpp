@@ -9,9 +9,30 @@
 
 using namespace zelto;
 
+namespace {
+
+enum class TEvidence { Confirmed, OwnBlock, Nothing };
+
+// What the entry's header block says of it.
+TEvidence Evidence(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry) {
+  const std::int64_t intAt = std::int64_t{rEntry.intMMCAddress} - kObjectHeaderSize;
+  TRZelto_ObjectHeader rHeader{};
+  if (intAt < kHeaderSize || intAt + kObjectHeaderSize > rZelto.intTotalMMCSizeUsable() - rZelto.intSafetyZone() ||
+      !rZelto.ReadMMC(&rHeader, intAt, sizeof rHeader))
+    return TEvidence::Nothing;
+  if (HeaderConfirms(rHeader, rEntry)) return TEvidence::Confirmed;
+  return IsHeaderBlockAt(rHeader, intAt) && rHeader.rCatEntry.intSizeInBytes == rEntry.intSizeInBytes
+             ? TEvidence::OwnBlock
+             : TEvidence::Nothing;
+}
+
+}  // namespace
+
 TRRepairPlan PlanRepair(TZelto& rZelto) {
   TRRepairPlan rPlan;
   if (!rZelto.lValidDevice() || !rZelto.lValidZelto()) return rPlan;
+  rPlan.intLostObjects = rZelto.aLostObjects().size();
+  if (rPlan.intLostObjects > 0) return rPlan;
   TRZelto_GlobalHeader rRaw{};
   if (!rZelto.ReadMMC(&rRaw, 0, sizeof rRaw)) return rPlan;
   rPlan.lPossible = true;
@@ -19,11 +40,17 @@ TRRepairPlan PlanRepair(TZelto& rZelto) {
   for (std::size_t k = 0; k < aCatalogue.size(); ++k) {
     const TRZelto_CatalogueEntry& rEntry = *aCatalogue[k];
     const std::string strWhat = rZelto.strEntryDamage(&rEntry);
-    // An overlap is left alone: which of the two holds the right bytes is not known.
-    if (strWhat.rfind("lies inside", 0) == 0 || strWhat.rfind("ends beyond", 0) == 0) {
+    const std::string strLabel = EntryLabel(k, EntryName(rEntry));
+    const auto intEntry = static_cast<std::int64_t>(k);
+    if (strWhat.rfind("ends beyond", 0) == 0) {
       rPlan.aRemoved.push_back(
-          {TFindingSeverity::Error, strWhat.rfind("lies", 0) == 0 ? "inside-catalogue" : "beyond-card",
-           static_cast<std::int64_t>(k), rEntry.intMMCAddress, EntryLabel(k, EntryName(rEntry)) + " " + strWhat + "."});
+          {TFindingSeverity::Error, "beyond-card", intEntry, rEntry.intMMCAddress, strLabel + " " + strWhat + "."});
+    } else if (!strWhat.empty() && Evidence(rZelto, rEntry) == TEvidence::Nothing) {
+      // Inside the catalogue area or over another object, and no object of its own.
+      rPlan.aRemoved.push_back({TFindingSeverity::Error,
+                                strWhat.rfind("lies", 0) == 0 ? "inside-catalogue" : "overlap", intEntry,
+                                rEntry.intMMCAddress,
+                                strLabel + " " + strWhat + ", and no header block confirms it."});
     } else {
       rPlan.aEntries.push_back(rEntry);
     }

@@ -3,6 +3,14 @@
 // that point outside the card leave the catalogue; the rest go back in catalogue
 // order, with the count and free pointer that fit them. Nothing above the
 // catalogue area is written, and the card's first bytes are saved first.
+//
+// On a card with damaged entries the header blocks decide: an entry that its
+// header block confirms (or whose place holds its own block, renamed since) stays
+// whatever the count says, so a count too large costs no object; a damaged entry
+// that points at no object is junk and leaves. Intact entries stay as they are.
+// A card whose header or count hides objects from the catalogue (TZelto::
+// aLostObjects) is not repaired at all: that is a lost catalogue, which recovery
+// brings back; a repair would only make the loss look mended.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +25,7 @@ class TUserMessages;
 
 struct TRRepairPlan {
   bool lPossible = false;                        // the card holds a catalogue that loaded
+  std::size_t intLostObjects = 0;                // objects the catalogue lost: recover, don't repair
   std::vector<TRZelto_CatalogueEntry> aEntries;  // the catalogue after the repair, in order
   std::vector<TRCheckFinding> aRemoved;          // the entries that leave it, and why
   std::vector<std::string> aChanges;             // one line per change, as shown before asking

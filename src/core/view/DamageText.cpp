@@ -20,6 +20,9 @@ std::vector<std::string> CardDamageLines(const TZelto& rZelto) {
   constexpr char kNothingWritten[] = "Nothing will be written to this card.";
   if (rZelto.lUnreadable()) return {"The card could not be read.", kNothingWritten};
   if (rZelto.lDamagedCatalogue()) return {"Damaged: the catalogue could not be loaded.", kNothingWritten};
+  if (!rZelto.lCardDamaged() && !rZelto.aLostObjects().empty())
+    return {LostObjectsText(rZelto.aLostObjects().size(), "\"Recover objects...\" in the card check"),
+            kNothingWritten};
   if (!rZelto.lCardDamaged()) return {};
   const std::size_t intCount = rZelto.intDamagedEntries();
   // The tree lists the four known main types only; a garbled entry may be of none.
@@ -35,6 +38,12 @@ std::vector<std::string> CardDamageLines(const TZelto& rZelto) {
                                               : ", " + std::to_string(intInTree) + " of them marked in the tree";
   return {strEntries + strShown + (lOne ? "; the card check lists it." : "; the card check lists them all."),
           kNothingWritten};
+}
+
+std::string LostObjectsText(std::size_t n, const std::string& strHow) {
+  if (n == 1) return "1 object found by its header block is not in the catalogue; " + strHow + " can bring it back.";
+  return std::to_string(n) + " objects found by their header blocks are not in the catalogue; " + strHow +
+         " can bring them back.";
 }
 
 std::string EntryDamageMark(const TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry) {

@@ -24,6 +24,10 @@ std::vector<std::string> EntryDamageLines(const TZelto& rZelto, const TRZelto_Ca
 // none otherwise.
 std::vector<std::string> CardDamageLines(const TZelto& rZelto);
 
+// "N objects found by their header blocks are not in the catalogue; <strHow> can
+// bring them back." (one object in the singular).
+std::string LostObjectsText(std::size_t n, const std::string& strHow);
+
 // "  [damaged: <what>]", appended to the entry's listing line; empty for an intact entry.
 std::string EntryDamageMark(const TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry);
 
