@@ -1,10 +1,14 @@
 // Check, repair and recovery on mutated card images. The input overwrites bytes of
 // a small card that holds a few objects (anywhere, so that stray header blocks
-// appear too), and may format it first. Nothing may crash or hang, and neither a
-// repair nor an in-place recovery may change a byte above the catalogue area.
+// appear too), and may format it first. Nothing may crash or hang, neither a
+// repair nor an in-place recovery may change a byte above the catalogue area, and
+// every object that its header block confirms and the card listed before a repair
+// is still listed after it. The card is small (the scan reads it in one piece), so
+// thousands of inputs run in half a minute.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -81,6 +85,26 @@ void WriteAndCompare(const std::shared_ptr<TMemoryCard>& pCard, F fnWrite) {
   FUZZ_CHECK(std::equal(aBefore.begin() + intAreaEnd, aBefore.end(), pCard->aVisible.begin() + intAreaEnd));
 }
 
+// The listed entries whose header blocks confirm them, whole on the card.
+std::vector<TRZelto_CatalogueEntry> ConfirmedEntries(TZelto& z) {
+  std::vector<TRZelto_CatalogueEntry> a;
+  const std::int64_t intWindow = z.intTotalMMCSizeUsable() - z.intSafetyZone();
+  for (const PRZelto_CatalogueEntry p : z.aCatalogue()) {
+    const std::int64_t intAt = std::int64_t{p->intMMCAddress} - zelto::kObjectHeaderSize;
+    TRZelto_ObjectHeader rHeader{};
+    if (intAt < zelto::kHeaderSize || std::int64_t{p->intMMCAddress} + p->intSizeInBytes > intWindow ||
+        !z.ReadMMC(&rHeader, intAt, sizeof rHeader))
+      continue;
+    if (zelto::HeaderConfirms(rHeader, *p)) a.push_back(*p);
+  }
+  return a;
+}
+
+bool Lists(const TZelto& z, const TRZelto_CatalogueEntry& e) {
+  return std::any_of(z.aCatalogue().begin(), z.aCatalogue().end(),
+                     [&](const TRZelto_CatalogueEntry* p) { return std::memcmp(p, &e, sizeof e) == 0; });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t intSize) {
@@ -111,13 +135,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t int
     TNoProgress rProgress;
     (void)ScanForObjects(z, r, rProgress);
   }
-  WriteAndCompare(pCard, [](TZelto& z) {
+  std::vector<TRZelto_CatalogueEntry> aConfirmed;
+  WriteAndCompare(pCard, [&](TZelto& z) {
+    aConfirmed = ConfirmedEntries(z);
     const TRRepairPlan rPlan = PlanRepair(z);
     if (!rPlan.lChanges()) return static_cast<std::int64_t>(kCardSize);
     TFakeMessages rMessages;
     RunRepair(z, rPlan, BackupFolder() / "backup.bin", rMessages);
     return rPlan.intAreaEnd;
   });
+  {
+    TZeltoExplorerSettings rSettings;
+    TFakeMessages rMessages;
+    TZelto z(rSettings, rMessages, MemoryDeviceFactory(pCard));
+    z.Initialize(kCache, "fuzzcard", TCardAccess::Read);
+    for (const TRZelto_CatalogueEntry& e : aConfirmed) FUZZ_CHECK(Lists(z, e));
+  }
   WriteAndCompare(pCard, [](TZelto& z) {
     TRRecovered r;
     TNoProgress rProgress;

@@ -67,6 +67,24 @@ std::vector<TBytes> CardOpsSeeds() {
   return {Concat({{0}, aChanges}), Concat({aMoved, aChanges}), Concat({aLong, aChanges}), Concat({aCount, aChanges})};
 }
 
+// card_check: a first byte (bit 0: formatted over), then pokes of 3 address bytes
+// (bit 23 clear: within the first 1024 bytes) and a value (see CardCheckFuzz.cpp).
+std::vector<TBytes> CardCheckSeeds() {
+  const auto Poke = [](std::uint32_t intAt, std::uint8_t intValue) {
+    return TBytes{static_cast<std::uint8_t>(intAt), static_cast<std::uint8_t>(intAt >> 8), 0, intValue};
+  };
+  TBytes aZeroed = {0};
+  for (std::uint32_t k = 512; k < 512 + 4 * 64; ++k) aZeroed = Concat({aZeroed, Poke(k, 0)});
+  return {{0},
+          {1},
+          Concat({{0}, Poke(16, 0)}),                    // count 0, the free pointer left low
+          Concat({{0}, Poke(16, 2)}),                    // count too small
+          Concat({{0}, Poke(17, 0x0F)}),                 // count too large: the catalogue reaches the objects
+          Concat({{0}, Poke(22, 0x01)}),                 // a wrong free pointer
+          Concat({{0}, Poke(512 + 64 + 5, 0x40)}),       // an entry moved into another object
+          aZeroed};                                      // a zeroed catalogue
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +97,7 @@ int main(int argc, char** argv) {
   if (strTarget == "dfs_side") aSeeds = DiscSeeds();
   if (strTarget == "uef") aSeeds = TapeSeeds();
   if (strTarget == "card_ops") aSeeds = CardOpsSeeds();
+  if (strTarget == "card_check") aSeeds = CardCheckSeeds();
   if (strTarget == "uef_gzip") {
     for (const TBytes& a : TapeSeeds()) aSeeds.push_back(Gzip(a));
   }

@@ -83,6 +83,9 @@ class TCheckCardTest : public QObject {
         {"damaged catalogue", [](TMemoryCard& c) { SetU32(c, 16, 70000); },
          "Damaged: the catalogue could not be loaded.\nNothing will be written to this card."},
         {"unformatted", [](TMemoryCard& c) { c.aVisible.assign(c.aVisible.size(), 0); }, nullptr},
+        {"count 0, free pointer left low", [](TMemoryCard& c) { SetU32(c, 16, 0); },
+         "3 objects found by their header blocks are not in the catalogue; \"Recover objects...\" in the card check "
+         "can bring them back.\nNothing will be written to this card."},
     };
     for (const auto& c : aCases) {
       TCheckWindow w(c.fnDamage);
@@ -214,6 +217,27 @@ class TCheckCardTest : public QObject {
     QCOMPARE(d.lblSummary->text(),
              QString("1 error, 0 notes so far: the check was cancelled, and only part of the card was checked."));
     QVERIFY(!d.btnRepair->isEnabled());
+  }
+
+  // A lost catalogue is recovered, not repaired; rows the user unticks stay out.
+  void aLostCatalogueIsRecoveredWithoutTheUntickedRows() {
+    TCheckWindow w([](TMemoryCard& c) { SetU32(c, 16, 0); });
+    TCheckCardDialog& d = w.OpenCheck();
+    QVERIFY(Rows(*d.lstFindings)
+                .contains("Error | 3 objects found by their header blocks are not in the catalogue; \"Recover "
+                          "objects...\" can bring them back."));
+    QVERIFY(!d.btnRepair->isEnabled());
+    d.btnRecover->click();
+    TRecoverDialog* pRecover = w.Main().findChild<TRecoverDialog*>(QStringLiteral("frmRecover"));
+    QVERIFY(pRecover);
+    QVERIFY(pRecover->btnForget->isEnabled());
+    QCOMPARE(pRecover->lstRecovered->topLevelItem(1)->text(0), QString("PLAIN"));
+    QCOMPARE(pRecover->lstRecovered->topLevelItem(1)->checkState(0), Qt::Checked);
+    pRecover->lstRecovered->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    QTemporaryDir dir;
+    w.rDialogs.aAnswers = {dir.filePath("backup.bin")};
+    pRecover->btnWriteToCard->click();
+    QCOMPARE(w.CatalogueLines(), QStringList({"2 GAMES.ELITE", "2 T.X"}));
   }
 
   void recoveryBringsBackTheObjectsOfAFormattedCard() {

@@ -170,7 +170,7 @@ void CheckSlotsBehind(TZelto& rZelto, TRCheckReport& rReport) {
     const bool lListed = std::any_of(aCatalogue.begin(), aCatalogue.end(), [&](const TRZelto_CatalogueEntry* p) {
       return std::memcmp(p, &rEntry, sizeof rEntry) == 0;
     });
-    if (lListed) continue;
+    if (lListed || HeaderState(rHeader) == TObjectHeaderState::Removed) continue;  // removed for good
     Add(rReport, TFindingSeverity::Note, "behind-count", static_cast<std::int64_t>(k), intSlot,
         "slot " + std::to_string(k) + " behind the last entry holds \"" + EntryName(rEntry) +
             "\", whose header block matches it: a removed entry, or a count that is too small.");

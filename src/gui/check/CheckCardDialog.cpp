@@ -83,7 +83,13 @@ void TCheckCardDialog::ShowReport() {
   for (const TRCheckFinding& r : FrReport.aFindings) {
     auto* pItem = new QTreeWidgetItem(lstFindings);
     pItem->setText(0, r.severity == TFindingSeverity::Error ? QStringLiteral("Error") : QStringLiteral("Note"));
-    pItem->setText(1, FromLatin1(zelto::PrintableText(r.strMessage)));
+    std::string strMessage = r.strMessage;
+    // The window's way to recovery is its own button.
+    if (r.strKind == "lost-objects") {
+      const std::size_t intAt = strMessage.find("'zelto recover'");
+      if (intAt != std::string::npos) strMessage.replace(intAt, 15, "\"Recover objects...\"");
+    }
+    pItem->setText(1, FromLatin1(zelto::PrintableText(strMessage)));
     pItem->setToolTip(1, pItem->text(1));
   }
   lblSummary->setText(SummaryText(FrReport));
@@ -98,6 +104,14 @@ void TCheckCardDialog::btnRepairClick() {
   if (rContext.lOperationRunning()) return;
   TZelto& rZelto = rContext.Zelto();
   const TRRepairPlan rPlan = PlanRepair(rZelto);
+  if (rPlan.intLostObjects > 0) {
+    const std::size_t n = rPlan.intLostObjects;
+    rContext.Messages().Information("The card's header or count hides " + std::to_string(n) +
+                                    (n == 1 ? " object" : " objects") +
+                                    " from its catalogue, so it is not repaired: \"Recover objects...\" brings them "
+                                    "back, or lets them go.");
+    return;
+  }
   if (!rPlan.lPossible || !rPlan.lChanges()) {
     rContext.Messages().Information(rPlan.lPossible ? "Nothing to repair."
                                                     : "The card has no catalogue that can be repaired. "

@@ -1,6 +1,7 @@
 #include "gui/check/RecoverDialog.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,9 +57,11 @@ TRecoverDialog::TRecoverDialog(TObjectCommandHost& rHost, TFileDialogs& rDialogs
   auto* pButtons = new QHBoxLayout;
   btnWriteToCard = NewButton(this, "btnWriteToCard", "Write catalogue to the &card");
   btnWriteImage = NewButton(this, "btnWriteImage", "Write a new card &image...");
+  btnForget = NewButton(this, "btnForget", "&Let unlisted objects go...");
   btnClose = NewButton(this, "btnClose", "Close");
   pButtons->addWidget(btnWriteToCard);
   pButtons->addWidget(btnWriteImage);
+  pButtons->addWidget(btnForget);
   pButtons->addStretch(1);
   pButtons->addWidget(btnClose);
   pLayout->addLayout(pButtons);
@@ -67,6 +70,7 @@ TRecoverDialog::TRecoverDialog(TObjectCommandHost& rHost, TFileDialogs& rDialogs
   connect(btnWriteToCard, &QPushButton::clicked, this,
           [this] { FrHost.RunCommand([this] { btnWriteToCardClick(); }); });
   connect(btnWriteImage, &QPushButton::clicked, this, [this] { FrHost.RunCommand([this] { btnWriteImageClick(); }); });
+  connect(btnForget, &QPushButton::clicked, this, [this] { FrHost.RunCommand([this] { btnForgetClick(); }); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -87,6 +91,8 @@ bool TRecoverDialog::Scan() {
     pItem->setText(1, QString::number(r.intSizeInBytes));
     pItem->setText(2, QString::fromStdString(zelto::CardAddressText(r.intMMCAddress)));
     pItem->setText(3, FromLatin1(std::string(zelto::FindObjectKind(r).strText)));
+    pItem->setFlags(pItem->flags() | Qt::ItemIsUserCheckable);
+    pItem->setCheckState(0, Qt::Checked);
   }
   for (int intColumn = 1; intColumn < lstRecovered->columnCount(); ++intColumn)
     lstRecovered->resizeColumnToContents(intColumn);
@@ -99,7 +105,45 @@ bool TRecoverDialog::Scan() {
                     (n == 1 ? QStringLiteral(" object found.") : QStringLiteral(" objects found.")));
   btnWriteToCard->setEnabled(n > 0);
   btnWriteImage->setEnabled(n > 0);
+  btnForget->setEnabled(!UnlistedObjects(rContext.Zelto(), FrRecovered).empty() ||
+                        !rContext.Zelto().aLostObjects().empty());
   return true;
+}
+
+TRRecovered TRecoverDialog::Ticked() {
+  TRRecovered rTicked = FrRecovered;
+  std::vector<bool> aExclude(rTicked.aEntries.size(), false);
+  for (int i = 0; i < lstRecovered->topLevelItemCount() && static_cast<std::size_t>(i) < aExclude.size(); ++i)
+    aExclude[static_cast<std::size_t>(i)] = lstRecovered->topLevelItem(i)->checkState(0) != Qt::Checked;
+  ExcludeEntries(FrHost.Context().Zelto(), rTicked, aExclude);
+  return rTicked;
+}
+
+void TRecoverDialog::btnForgetClick() {
+  TExplorerContext& rContext = FrHost.Context();
+  if (rContext.lOperationRunning()) return;
+  TZelto& rZelto = rContext.Zelto();
+  std::vector<TRZelto_CatalogueEntry> aGone = UnlistedObjects(rZelto, FrRecovered);
+  for (const TRZelto_CatalogueEntry& e : rZelto.aLostObjects()) {
+    if (std::none_of(aGone.begin(), aGone.end(), [&](const auto& r) { return r.intMMCAddress == e.intMMCAddress; }))
+      aGone.push_back(e);
+  }
+  if (aGone.empty()) return;
+  const std::size_t n = aGone.size();
+  if (rContext.Messages().AskCarefully(
+          std::to_string(n) +
+          (n == 1 ? " object that the catalogue does not list" : " objects that the catalogue does not list") +
+          " will be let go: new objects may then be written over " + (n == 1 ? "it" : "them") + ". Let " +
+          (n == 1 ? "it" : "them") + " go?") != TMsgAnswer::Yes)
+    return;
+  bool lDone = false;
+  zelto::gui::RunWithProgress(rContext, "Letting the objects go...",
+                              [&] { lDone = rZelto.ForgetObjects(aGone) && rZelto.FlushMMCDevice(); });
+  FrHost.ReloadCard();
+  if (!lDone) return;
+  rContext.Messages().Information(std::to_string(n) + (n == 1 ? " object was let go." : " objects were let go."));
+  emit CardWritten();
+  accept();
 }
 
 void TRecoverDialog::btnWriteToCardClick() {
@@ -107,9 +151,10 @@ void TRecoverDialog::btnWriteToCardClick() {
   if (rContext.lOperationRunning()) return;
   const QString strBackup = zelto::gui::AskBackupPath(FrDialogs);
   if (strBackup.isEmpty()) return;
+  const TRRecovered rTicked = Ticked();
   bool lWritten = false;
   zelto::gui::RunWithProgress(rContext, "Writing the recovered catalogue...", [&] {
-    lWritten = RecoverInPlace(rContext.Zelto(), FrRecovered, strBackup.toStdString(), rContext.Messages());
+    lWritten = RecoverInPlace(rContext.Zelto(), rTicked, strBackup.toStdString(), rContext.Messages());
   });
   // A write that was tried left the store with a catalogue loaded afresh.
   FrHost.ReloadCard();
@@ -131,11 +176,12 @@ void TRecoverDialog::btnWriteImageClick() {
   const QString strPath = FrDialogs.SaveFileName(rSetup);
   if (strPath.isEmpty()) return;
   TRecoverEnd rWrite = TRecoverEnd::Failed;
+  const TRRecovered rTicked = Ticked();
   // The dialog has asked before an existing file is replaced.
   zelto::gui::RunWithProgress(
       rContext, "Writing the recovered card image...",
       [&] {
-        rWrite = WriteRecoveredImage(rContext.Zelto(), FrRecovered, strPath.toStdString(), QFileInfo::exists(strPath),
+        rWrite = WriteRecoveredImage(rContext.Zelto(), rTicked, strPath.toStdString(), QFileInfo::exists(strPath),
                                      rContext.Progress(), rContext.Messages());
       },
       true);

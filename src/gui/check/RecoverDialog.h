@@ -1,7 +1,9 @@
 #pragma once
 // frmRecover: the objects that recovery found by their header blocks, and those
-// left out, with the two ways to use them: write the recovered catalogue to the
-// card (after the card's first bytes are saved to a file), or write a new card image.
+// left out, with the ways to use them: write the recovered catalogue to the card
+// (after the card's first bytes are saved to a file), write a new card image, or
+// let go of the objects the catalogue does not list. Every row has a tick; an
+// unticked object is left out of what is written.
 
 #include <QDialog>
 
@@ -24,12 +26,14 @@ class TRecoverDialog final : public QDialog {
   bool Scan();
   void btnWriteToCardClick();
   void btnWriteImageClick();
+  void btnForgetClick();
 
   QTreeWidget* lstRecovered;
   QTreeWidget* lstLeftOut;
   QLabel* lblFound;
   QPushButton* btnWriteToCard;
   QPushButton* btnWriteImage;
+  QPushButton* btnForget;
   QPushButton* btnClose;
 
  signals:
@@ -39,5 +43,8 @@ class TRecoverDialog final : public QDialog {
  private:
   TObjectCommandHost& FrHost;
   TFileDialogs& FrDialogs;
+  // What was found, less the rows the user unticked.
+  TRRecovered Ticked();
+
   TRRecovered FrRecovered;
 };

@@ -201,24 +201,29 @@ const std::vector<TRDamage> kDamages = {
      },
      {"error: The free pointer is 0x003C7600; it should be 0x00000000.",
       "error: entry 0 (\"\") lies inside the catalogue area.", "error: entry 1 (\"\") lies inside the catalogue area.",
-      "error: entry 2 (\"\") lies inside the catalogue area."},
-     {"Remove entry 0 (\"\") lies inside the catalogue area.", "Remove entry 1 (\"\") lies inside the catalogue area.",
-      "Remove entry 2 (\"\") lies inside the catalogue area.", "Set the count from 3 to 0.",
-      "Set the free pointer from 0x003C7600 to 0x003FE000."},
-     {}},
-    // The entries behind a cut count can't be told from removed ones: they are noted,
-    // and left for recovery.
+      "error: entry 2 (\"\") lies inside the catalogue area.",
+      "error: 3 objects found by their header blocks are not in the catalogue; 'zelto recover' can bring them back."},
+     // A lost catalogue is not repaired into an empty one: recovery brings it back.
+     {},
+     {"error: The free pointer is 0x003C7600; it should be 0x00000000.",
+      "error: entry 0 (\"\") lies inside the catalogue area.", "error: entry 1 (\"\") lies inside the catalogue area.",
+      "error: entry 2 (\"\") lies inside the catalogue area.",
+      "error: 3 objects found by their header blocks are not in the catalogue; 'zelto recover' can bring them back."}},
+    // Removed entries are marked in their header blocks, so entries behind a cut
+    // count are objects the catalogue lost: recovery, not repair, brings them back.
     {"count cut short",
      [](TMemoryCard& c) { Poke32(c, 16, 1); },
      {"note: slot 1 behind the last entry holds \"Util\", whose header block matches it: a removed entry, or a "
       "count that is too small.",
       "note: slot 2 behind the last entry holds \"GAMES.Elite\", whose header block matches it: a removed entry, "
-      "or a count that is too small."},
+      "or a count that is too small.",
+      "error: 2 objects found by their header blocks are not in the catalogue; 'zelto recover' can bring them back."},
      {},
      {"note: slot 1 behind the last entry holds \"Util\", whose header block matches it: a removed entry, or a "
       "count that is too small.",
       "note: slot 2 behind the last entry holds \"GAMES.Elite\", whose header block matches it: a removed entry, "
-      "or a count that is too small."}},
+      "or a count that is too small.",
+      "error: 2 objects found by their header blocks are not in the catalogue; 'zelto recover' can bring them back."}},
     {"two entries swapped",
      [](TMemoryCard& c) { SwapEntries(c, 0, 2); },
      {"error: entry 1 (\"Util\") is out of catalogue order: it belongs before entry 0 (\"GAMES.Elite\").",
