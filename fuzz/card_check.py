@@ -25,6 +25,8 @@ BLOCK = 512
 SAFETY = 8192
 MAX_USABLE = 4294967295
 MAX_ENTRIES = 65535
+# Bytes 8 to 15 of a header block: zero, or the store's mark of a deleted or removed object.
+MARKS = (bytes(8), b"Deleted\0", b"Removed\0")
 
 
 def order_key(main, sub, name):
@@ -122,7 +124,7 @@ def check(card, versions=None):
             continue
         block = card[address - BLOCK:address]
         copy_address, copy_size = struct.unpack_from("<II", block, 20)
-        if (block[:8] != b"ZeltoEnt" or any(block[8:16]) or copy_address != address or copy_size != size
+        if (block[:8] != b"ZeltoEnt" or block[8:16] not in MARKS or copy_address != address or copy_size != size
                 or any(block[80:])):
             problems.append("%s has a damaged header block" % label(e))
         if versions is None:

@@ -99,7 +99,8 @@ TEST_F(CliDeviceBrokerTest, ARefusedDeviceIsReadAndWrittenThroughTheBroker) {
             "sdz r auth.no_user_interaction=false\n");
 
   // A change: the claim asks for the device exclusively (O_EXCL), and the card
-  // ends up as the same change on the image opened directly leaves it.
+  // ends up as the same change on the image opened directly leaves it. The
+  // removal marks the object's header block (one opening), then the flush.
   fs::remove(Path("calls.log"));
   r = Run({"-d", strDevice, "--yes", "rm", "--permanent", "Util"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
@@ -107,6 +108,7 @@ TEST_F(CliDeviceBrokerTest, ARefusedDeviceIsReadAndWrittenThroughTheBroker) {
   EXPECT_EQ(Calls(),
             "sdz rw auth.no_user_interaction=false\n"
             "sdz r auth.no_user_interaction=false flags=128\n"
+            "sdz rw auth.no_user_interaction=false\n"
             "sdz rw auth.no_user_interaction=false\n");
   aRunPrefix.clear();
   ASSERT_EQ(Run({"-d", "direct.img", "--yes", "rm", "--permanent", "Util"}).intExit, 0);

@@ -34,7 +34,15 @@ TEST_F(CliLostCatalogueTest, ACountOf0WithTheFreePointerLeftLowIsProtectedUntilT
   SetCount(0);
   TRRun r = Run({"check"});
   EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.OutLines().front(), kLost);
+  EXPECT_EQ(r.OutLines(),
+            (TLines{"error: The free pointer is 0x000C7600; it should be 0x000FE000.",
+                    "note: slot 0 behind the last entry holds \"DFS226\", whose header block matches it: a removed "
+                    "entry, or a count that is too small.",
+                    "note: slot 1 behind the last entry holds \"Util\", whose header block matches it: a removed "
+                    "entry, or a count that is too small.",
+                    "note: slot 2 behind the last entry holds \"GAMES.Elite\", whose header block matches it: a "
+                    "removed entry, or a count that is too small.",
+                    kLost, "2 errors, 3 notes."}));
   r = Run({"add", "--name", "NEWX", "new.bin"});
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strErr,

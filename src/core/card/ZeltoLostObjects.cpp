@@ -28,6 +28,9 @@ bool TZelto::MarkHeaderBlock(const TRZelto_CatalogueEntry& rEntry, bool lRewrite
                              const TRZelto_CatalogueEntry& rCopy, TObjectHeaderState state) {
   const std::int64_t intAt = std::int64_t{rEntry.intMMCAddress} - kObjectHeaderSize;
   if (intAt < kHeaderSize || intAt + kObjectHeaderSize > WindowLimit()) return true;  // no block of its own
+  // One opening of the device for the read and the write.
+  const TDeviceSession session(*this);
+  if (!session) return false;
   TRZelto_ObjectHeader rHeader{};
   if (!ReadMMC(&rHeader, intAt, sizeof rHeader)) return false;
   TRZelto_ObjectHeader rNew = rHeader;

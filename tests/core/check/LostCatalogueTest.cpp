@@ -24,7 +24,7 @@ using TBytes = std::vector<std::uint8_t>;
 using TNames = std::vector<std::string>;
 
 class LostCatalogueTest : public ::testing::Test {
- protected:
+ public:
   TCardFixture f;
   TTempFolder rFolder;
 
@@ -142,12 +142,12 @@ TEST_P(LostCatalogueCases, TheCardIsNotWrittenUntilRecoveryBringsTheObjectsBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Losses, LostCatalogueCases,
-    ::testing::Values(TRLoss{"count_0_free_pointer_low", [](LostCatalogueTest& t) { t.Poke32(16, 0); }, 12},
-                      TRLoss{"count_too_small_by_5", [](LostCatalogueTest& t) { t.Poke32(16, 7); }, 5},
+    ::testing::Values(TRLoss{"count_0_free_pointer_low", [](LostCatalogueTest& rTest) { rTest.Poke32(16, 0); }, 12},
+                      TRLoss{"count_too_small_by_5", [](LostCatalogueTest& rTest) { rTest.Poke32(16, 7); }, 5},
                       TRLoss{"zeroed_catalogue",
-                             [](LostCatalogueTest& t) {
-                               t.Poke32(16, 12);  // the store let go of the card
-                               for (auto* p : {&t.f.pCard->aVisible, &t.f.pCard->aDurable})
+                             [](LostCatalogueTest& rTest) {
+                               rTest.Poke32(16, 12);  // the store let go of the card
+                               for (auto* p : {&rTest.f.pCard->aVisible, &rTest.f.pCard->aDurable})
                                  std::fill(p->begin() + 512, p->begin() + 512 + 12 * 64, 0);
                              },
                              12}),
@@ -164,6 +164,7 @@ TEST_F(LostCatalogueTest, ObjectsLetGoNoLongerHoldTheCard) {
   TZelto& z2 = f.Open();
   EXPECT_TRUE(z2.aLostObjects().empty());
   EXPECT_TRUE(AddOne(z2));
+  ASSERT_TRUE(z2.FlushMMCDevice());
   // Recovery knows they went: left out, not brought back.
   const TRRecovered r = Scan(z2);
   EXPECT_EQ(r.aEntries.size(), 1u);

@@ -114,7 +114,10 @@ inline bool HeaderBlockIntact(const std::uint8_t* pBlock, const TCardEntry& e, b
   const auto IsZero = [](std::uint8_t b) { return b == 0; };
   const bool lCopyMatches = lCopyExact ? std::memcmp(pBlock + 16, e.aRaw.data(), 64) == 0
                                        : U32(pBlock + 20) == e.intAddress && U32(pBlock + 24) == e.intSize;
-  return std::memcmp(pBlock, "ZeltoEnt", 8) == 0 && std::all_of(pBlock + 8, pBlock + 16, IsZero) && lCopyMatches &&
+  // Bytes 8 to 15: zero, or the store's mark of a deleted or removed object.
+  const bool lMark = std::all_of(pBlock + 8, pBlock + 16, IsZero) || std::memcmp(pBlock + 8, "Deleted", 8) == 0 ||
+                     std::memcmp(pBlock + 8, "Removed", 8) == 0;
+  return std::memcmp(pBlock, "ZeltoEnt", 8) == 0 && lMark && lCopyMatches &&
          std::all_of(pBlock + 80, pBlock + kBlock, IsZero);
 }
 
