@@ -79,8 +79,7 @@ void WriteAndCompare(const std::shared_ptr<TMemoryCard>& pCard, F fnWrite) {
     intAreaEnd = fnWrite(z);
   }
   std::error_code ec;
-  std::filesystem::remove_all(BackupFolder(), ec);
-  std::filesystem::create_directories(BackupFolder(), ec);
+  std::filesystem::remove(BackupFolder() / "backup.bin", ec);  // the one file a write may leave
   FUZZ_CHECK(intAreaEnd >= 0 && intAreaEnd <= static_cast<std::int64_t>(kCardSize));
   FUZZ_CHECK(std::equal(aBefore.begin() + intAreaEnd, aBefore.end(), pCard->aVisible.begin() + intAreaEnd));
 }
