@@ -283,6 +283,7 @@ std::uint32_t TZelto::intReadableBytes(const TRZelto_CatalogueEntry& rEntry) con
 }
 
 bool TZelto::CheckWritable() {
+  if (SyncLostRefuses()) return false;
   const std::string strDrive = DriveDisplayName(FstrMMCDevicename);
   std::string strText;
   if (FAccess == TCardAccess::Read) {
@@ -290,8 +291,11 @@ bool TZelto::CheckWritable() {
   } else if (FCardState == TCardState::Unreadable) {
     strText = "Error - The card in '" + strDrive + "' could not be read, so nothing was written to it.";
   } else if (lCardDamaged()) {
-    strText = "Error - The card in '" + strDrive + "' is damaged: " + strDamageSummary() +
-              ".\nNothing was written to it. Back up the objects that can still be read.";
+    // Finishing an interrupted catalogue write at the load is the one write then.
+    strText = "Error - The card in '" + strDrive + "' is damaged: " + strDamageSummary() + ".\n" +
+              (FlFinishedAtOpen ? "Only a catalogue write that had been interrupted was finished on it. "
+                                : "Nothing was written to it. ") +
+              "Back up the objects that can still be read.";
   } else {
     return true;
   }
@@ -532,6 +536,7 @@ bool TZelto::SyncDevice() {
   if (lResult) {
     FlUnsyncedWrites = false;
   } else {
+    FlSyncFailed = true;
     ReportDeviceError("flush", strReason);
   }
   return lResult;
@@ -589,7 +594,18 @@ bool TZelto::WriteCatalogue() {
   FrGlobalHeader.intCatalogueEntries = static_cast<std::uint32_t>(intCount);
   const std::size_t intSector = FintMMCDeviceSectorsize;
   const std::size_t intRegion = static_cast<std::size_t>(RoundUp(kHeaderSize + kEntrySize * intCount, intSector));
+  if (SyncLostRefuses()) return false;
   bool lResult = static_cast<std::int64_t>(intRegion) <= WindowLimit() && KnowCardCatalogue(intRegion);
+  if (lResult) {
+    // The journal's mark stands for the card's whole catalogue area, old entries included.
+    TRZelto_GlobalHeader rOnCard;
+    std::memcpy(&rOnCard, FaCardCatalogue.data(), sizeof rOnCard);
+    const std::int64_t intOldArea = RoundUp(
+        kHeaderSize + std::int64_t{kEntrySize} * std::min<std::uint32_t>(rOnCard.intCatalogueEntries, kMaxCatalogueEntries),
+        static_cast<std::int64_t>(intSector));
+    if (intOldArea > static_cast<std::int64_t>(intRegion) && intOldArea <= WindowLimit())
+      lResult = KnowCardCatalogue(static_cast<std::size_t>(intOldArea));
+  }
   if (lResult) {
     std::vector<std::uint8_t> aImage(FaCardCatalogue.begin(),
                                      FaCardCatalogue.begin() + static_cast<std::ptrdiff_t>(intRegion));
@@ -652,7 +668,9 @@ bool TZelto::WriteCatalogueSectors(const std::uint8_t* pImage, std::size_t intFi
   const std::int64_t intJournalAt =
       FindJournalPlace(journal::JournalLength(intLast - intFirst, intSector), intOldCount);
   if (intJournalAt >= 0) return WriteJournaled(pImage, intFirst, intLast, intJournalAt);
-  return WriteThrough(static_cast<std::int64_t>(intFirst), pImage + intFirst, intLast - intFirst);
+  // Written in place, a cut could leave a mix of old and new entries.
+  ReportNoJournalRoom(journal::JournalLength(intLast - intFirst, intSector), true);
+  return false;
 }
 
 bool TZelto::FlushMMCDevice(bool lWriteBytes) {
@@ -666,6 +684,7 @@ bool TZelto::FlushMMCDevice(bool lWriteBytes) {
     return true;
   }
   if (!lAnyBytesUnwritten()) return true;
+  if (SyncLostRefuses()) return false;
   const TDeviceSession session(*this);
   if (!session) return false;
   // Object data is made durable before a catalogue that points at it, and the
@@ -915,8 +934,15 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
 
   const std::int64_t intRounded = RoundUp(intLength, FintMMCDeviceSectorsize);
   const std::int64_t intNeeded = intRounded + kObjectHeaderSize;
-  std::int64_t intHeaderAt = FindPlace(intNeeded);
-  if (intHeaderAt < 0 && ReleaseFreedSpace()) intHeaderAt = FindPlace(intNeeded);
+  // The place must leave room for the journal of the catalogue it makes, or the
+  // catalogue could not be written safely.
+  const std::size_t intEntriesAfter = FaZeltoCatalogue.size() + (pTarget ? 0 : 1);
+  const auto Place = [&] {
+    const std::int64_t intAt = FindPlace(intNeeded);
+    return intAt >= 0 && lJournalFits(intEntriesAfter, {intAt, intAt + intNeeded}) ? intAt : -1;
+  };
+  std::int64_t intHeaderAt = Place();
+  if (intHeaderAt < 0 && ReleaseFreedSpace()) intHeaderAt = Place();
   if (intHeaderAt < 0) {
     FlNoRoom = true;
     return false;
@@ -964,7 +990,7 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
 
 bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_CatalogueEntry* pNewCatEntry) {
   if (!OwnsEntry(pCatEntry) || !pNewCatEntry) return true;
-  if (!CheckWritable()) return false;
+  if (!CheckWritable() || !CheckJournalRoom(FaZeltoCatalogue.size())) return false;
   const TRZelto_CatalogueEntry rNew = *pNewCatEntry;
   if (FrSettings.lRewriteObjectHeader() && rNew.intMMCAddress >= kObjectHeaderSize) {
     // The header block copy is patched first, so a failed rewrite changes nothing.
@@ -987,7 +1013,7 @@ bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_Cata
 
 bool TZelto::DeleteCatEntry(PRZelto_CatalogueEntry pCatEntry) {
   if (!OwnsEntry(pCatEntry)) return false;
-  if (!CheckWritable()) return false;
+  if (!CheckWritable() || !CheckJournalRoom(FaZeltoCatalogue.size() - 1)) return false;
   KeepDurableSpace();
   FaZeltoCatalogue.erase(std::find(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), pCatEntry));
   Vacate(*pCatEntry);
@@ -1025,6 +1051,7 @@ bool TZelto::FormatMMC() {
   rHeader.intFreePointer = static_cast<std::uint32_t>(WindowLimit());
   const TDeviceSession session(*this);
   if (!session) return false;
+  if (!PutBackStaleMark()) return false;
   // Whatever is unwritten belongs to the catalogue that the format replaces.
   intCacheBytesCached = 0;
   MarkCacheClean();
