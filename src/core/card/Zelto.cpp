@@ -637,7 +637,11 @@ bool TZelto::WriteCatalogue() {
       FlJournalLive = !lResult;
     }
   }
-  if (lResult) FlCatalogueDirty = false;
+  if (lResult) {
+    FlCatalogueDirty = false;
+    // Objects may go behind the catalogue now, so what lies there is no longer known.
+    if (FaCardCatalogue.size() > intRegion) FaCardCatalogue.resize(intRegion);
+  }
   return lResult;
 }
 
@@ -803,7 +807,11 @@ std::vector<std::pair<std::int64_t, std::int64_t>> TZelto::ClaimedStretches() co
 // The free space a new object may take.
 const std::vector<TRZelto_FreespaceBlock>& TZelto::PlacementMap() {
   if (!FlDurableKept && !FlJournalLive) return aFreespaceMap();
-  FreeStretches(ClaimedStretches(), FaPlacementMap);
+  FreeStretches(ClaimedStretches(),
+                RoundUp(kHeaderSize + std::int64_t{kEntrySize} *
+                                          static_cast<std::int64_t>(std::max(FaZeltoCatalogue.size(), CardEntries())),
+                        FintMMCDeviceSectorsize),
+                FaPlacementMap);
   return FaPlacementMap;
 }
 
@@ -883,8 +891,10 @@ std::int64_t TZelto::LowestClaimed() const {
 // fit. The catalogue with one more entry must still end at or below the lowest
 // object, as well as below the new header block.
 std::int64_t TZelto::FindPlace(std::int64_t intNeeded) {
+  // Neither may reach into the card's own catalogue, which may be longer until the next flush.
   const std::int64_t intCatalogueEnd =
-      kHeaderSize + std::int64_t{kEntrySize} * (static_cast<std::int64_t>(FaZeltoCatalogue.size()) + 1);
+      kHeaderSize + std::int64_t{kEntrySize} * static_cast<std::int64_t>(std::max(FaZeltoCatalogue.size() + 1,
+                                                                                    CardEntries()));
   const std::int64_t intLowest = LowestClaimed();
   if (intCatalogueEnd > intLowest) return -1;
   std::int64_t intHeaderAt = -1;
@@ -934,12 +944,15 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
 
   const std::int64_t intRounded = RoundUp(intLength, FintMMCDeviceSectorsize);
   const std::int64_t intNeeded = intRounded + kObjectHeaderSize;
-  // The place must leave room for the journal of the catalogue it makes, or the
-  // catalogue could not be written safely.
+  // An entry that sorts last is written behind the others and needs no journal;
+  // any other counts as no room unless the journal of its catalogue fits too.
   const std::size_t intEntriesAfter = FaZeltoCatalogue.size() + (pTarget ? 0 : 1);
+  EnsureSorted();
+  const bool lSortsLast =
+      !pTarget && (FaZeltoCatalogue.empty() || !CatalogueLess(&rRequest, FaZeltoCatalogue.back()));
   const auto Place = [&] {
     const std::int64_t intAt = FindPlace(intNeeded);
-    return intAt >= 0 && lJournalFits(intEntriesAfter, {intAt, intAt + intNeeded}) ? intAt : -1;
+    return intAt >= 0 && (lSortsLast || lJournalFits(intEntriesAfter, {intAt, intAt + intNeeded})) ? intAt : -1;
   };
   std::int64_t intHeaderAt = Place();
   if (intHeaderAt < 0 && ReleaseFreedSpace()) intHeaderAt = Place();
@@ -1013,7 +1026,10 @@ bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_Cata
 
 bool TZelto::DeleteCatEntry(PRZelto_CatalogueEntry pCatEntry) {
   if (!OwnsEntry(pCatEntry)) return false;
-  if (!CheckWritable() || !CheckJournalRoom(FaZeltoCatalogue.size() - 1)) return false;
+  if (!CheckWritable()) return false;
+  // Removing the last entry changes only the header: the slot behind keeps its bytes.
+  EnsureSorted();
+  if (pCatEntry != FaZeltoCatalogue.back() && !CheckJournalRoom(FaZeltoCatalogue.size() - 1)) return false;
   KeepDurableSpace();
   FaZeltoCatalogue.erase(std::find(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), pCatEntry));
   Vacate(*pCatEntry);

@@ -256,6 +256,8 @@ class TZelto {
   std::int64_t FindJournalPlace(std::size_t intLength, std::size_t intOldCount,
                                 std::pair<std::int64_t, std::int64_t> rPlacing = {0, 0});
   std::size_t WholeCatalogueJournal(std::size_t intEntries) const;
+  // Entries of the catalogue the card holds (its last durable one).
+  std::size_t CardEntries() const { return FlDurableKept ? FaDurable.size() : FaZeltoCatalogue.size(); }
   bool lJournalFits(std::size_t intEntries, std::pair<std::int64_t, std::int64_t> rPlacing = {0, 0});
   void ReportNoJournalRoom(std::size_t intJournal, bool lAtFlush);
   bool CheckJournalRoom(std::size_t intEntries);

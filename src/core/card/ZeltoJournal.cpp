@@ -81,15 +81,18 @@ std::int64_t TZelto::FindJournalPlace(std::size_t intLength, std::size_t intOldC
   const std::int64_t intCatalogues =
       kHeaderSize +
       std::int64_t{kEntrySize} * static_cast<std::int64_t>(std::max(intOldCount, FaZeltoCatalogue.size()));
-  const std::int64_t intBegin =
-      std::max<std::int64_t>(kFormatAreaSize, (intCatalogues + intSector - 1) / intSector * intSector);
+  const std::int64_t intCatalogueEnd = (intCatalogues + intSector - 1) / intSector * intSector;
   std::vector<std::pair<std::int64_t, std::int64_t>> aClaimed = ClaimedStretches();
   if (rPlacing.first < rPlacing.second)
     aClaimed.insert(std::upper_bound(aClaimed.begin(), aClaimed.end(), rPlacing), rPlacing);
-  std::vector<TRZelto_FreespaceBlock> aFree;
-  FreeStretches(aClaimed, intBegin, aFree);
-  for (const TRZelto_FreespaceBlock& r : aFree) {
-    if (r.intLength >= intLength) return r.intStartAddress;
+  // Above the format area first; on a nearly full card its fill behind the
+  // catalogue serves too (WriteJournaled puts the fill back).
+  for (const std::int64_t intBegin : {std::max<std::int64_t>(kFormatAreaSize, intCatalogueEnd), intCatalogueEnd}) {
+    std::vector<TRZelto_FreespaceBlock> aFree;
+    FreeStretches(aClaimed, intBegin, aFree);
+    for (const TRZelto_FreespaceBlock& r : aFree) {
+      if (r.intLength >= intLength) return r.intStartAddress;
+    }
   }
   return -1;
 }
@@ -98,8 +101,7 @@ std::int64_t TZelto::FindJournalPlace(std::size_t intLength, std::size_t intOldC
 // (or of the card's, when that is longer) is; 0 when one sector holds it all.
 std::size_t TZelto::WholeCatalogueJournal(std::size_t intEntries) const {
   const std::size_t intSector = FintMMCDeviceSectorsize;
-  const std::size_t intCard = FlDurableKept ? FaDurable.size() : FaZeltoCatalogue.size();
-  const std::size_t intMost = std::max({intEntries, intCard, FaZeltoCatalogue.size()});
+  const std::size_t intMost = std::max({intEntries, CardEntries(), FaZeltoCatalogue.size()});
   const std::size_t intArea = (kHeaderSize + kEntrySize * intMost + intSector - 1) / intSector * intSector;
   return intArea <= intSector ? 0 : JournalLength(intArea, intSector);
 }
@@ -110,9 +112,9 @@ std::size_t TZelto::WholeCatalogueJournal(std::size_t intEntries) const {
 bool TZelto::lJournalFits(std::size_t intEntries, std::pair<std::int64_t, std::int64_t> rPlacing) {
   const std::size_t intJournal = WholeCatalogueJournal(intEntries);
   if (intJournal == 0) return true;
-  const std::size_t intMost = std::max(intEntries, FlDurableKept ? FaDurable.size() : FaZeltoCatalogue.size());
-  const std::int64_t intFloor = std::max<std::int64_t>(
-      kFormatAreaSize, static_cast<std::int64_t>(kHeaderSize + kEntrySize * std::max(intMost, FaZeltoCatalogue.size())));
+  const std::size_t intMost = std::max(intEntries, CardEntries());
+  const std::int64_t intFloor =
+      static_cast<std::int64_t>(kHeaderSize + kEntrySize * std::max(intMost, FaZeltoCatalogue.size()));
   std::int64_t intLowest = LowestClaimed();
   if (rPlacing.first < rPlacing.second) intLowest = std::min(intLowest, rPlacing.first);
   if (!FlJournalLive && intLowest - intFloor >= static_cast<std::int64_t>(intJournal) + FintMMCDeviceSectorsize)
@@ -159,6 +161,12 @@ bool TZelto::WriteJournaled(const std::uint8_t* pImage, std::size_t intFirst, st
   const std::vector<std::uint8_t> aMark = BuildMark(
       static_cast<std::uint32_t>(intJournalAt), aJournal, static_cast<std::uint32_t>(intFirst),
       static_cast<std::uint32_t>(intLength), FaCardCatalogue.data(), static_cast<std::uint32_t>(intArea), intSector);
+  // A journal in the format area keeps the fill it lies on, to put it back after.
+  std::vector<std::uint8_t> aFill;
+  if (intJournalAt < static_cast<std::int64_t>(kFormatAreaSize)) {
+    aFill.resize(aJournal.size());
+    if (!ReadDirect(intJournalAt, aFill.data(), aFill.size())) return false;
+  }
   if (!WriteThrough(intJournalAt, aJournal.data(), aJournal.size()) || !SyncDevice()) return false;
   // From the mark on, the card may name this journal until the mark is cleared.
   FlJournalLive = true;
@@ -168,7 +176,7 @@ bool TZelto::WriteJournaled(const std::uint8_t* pImage, std::size_t intFirst, st
   if (!WriteThrough(static_cast<std::int64_t>(intFirst), pImage + intFirst, intLength) || !SyncDevice()) return false;
   if (!WriteMarkSector(FaMarkBefore)) return false;
   FlJournalLive = false;
-  return true;
+  return aFill.empty() || (WriteThrough(intJournalAt, aFill.data(), aFill.size()) && SyncDevice());
 }
 
 // Finishes a catalogue write that the card's mark says was under way, before the
