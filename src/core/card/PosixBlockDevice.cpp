@@ -210,7 +210,8 @@ TBlockDevice::TLockResult TRawBlockDevice::OpenClaim(bool lExclusive, int& intHa
   return TLockResult::Failed;
 }
 
-// A backing file that can't be opened is one this user can't write through either.
+// A backing file this user can't open stays unclaimed; a writer of it meets the
+// claim on this loop device instead.
 TBlockDevice::TLockResult TRawBlockDevice::ClaimRelated(bool lExclusive, std::string& strReason) {
   const std::string strBacking = zelto::LoopBackingFile(FstrPath);
   if (strBacking.empty()) return TLockResult::Locked;
