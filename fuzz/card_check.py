@@ -44,16 +44,19 @@ def fnv(data):
 def finished(card, sector=512):
     """The card with an interrupted catalogue write finished: the mark (first
     sector of the safety zone) names a journal of the mark sector's earlier bytes,
-    a checksum per sector of the region as it was, and the region's new bytes."""
+    a checksum per sector of the region as it was, and the region's new bytes, and
+    holds a checksum of the catalogue area (from address 0) outside the region."""
     usable = min(len(card), MAX_USABLE) // 512 * 512
     at = usable - SAFETY
     mark = card[at:at + sector]
-    if len(mark) < 48 or mark[:8] != b"ZeltoJnl" or struct.unpack_from("<Q", mark, 40)[0] != fnv(mark[:40]):
+    if len(mark) < 64 or mark[:8] != b"ZeltoJnl" or struct.unpack_from("<Q", mark, 56)[0] != fnv(mark[:56]):
         return card
-    version, j_at, j_len, r_at, r_len, sec, j_sum = struct.unpack_from("<IIIIIIQ", mark, 8)
+    version, j_at, j_len, r_at, r_len, sec, j_sum, a_len, _, a_sum = struct.unpack_from("<IIIIIIQIIQ", mark, 8)
     journal = card[j_at:j_at + j_len]
-    if version != 1 or sec != sector or len(journal) != j_len or fnv(journal) != j_sum:
+    if version != 2 or sec != sector or len(journal) != j_len or fnv(journal) != j_sum:
         return card
+    if r_at + r_len > a_len or a_len > j_at or fnv(card[:r_at] + card[r_at + r_len:a_len]) != a_sum:
+        return card  # the catalogue changed since, outside the region: the mark is stale
     sums = sector + -(-(r_len // sector * 8) // sector) * sector
     new = journal[sums:]
     if len(new) != r_len:

@@ -2,11 +2,11 @@
 """kill -9 during card changes: see kill_campaign.sh."""
 
 import hashlib
-import json
 import os
 import random
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -16,6 +16,10 @@ from card_check import check
 
 CARD_SIZE = "3M"
 TINY_OBJECTS = 300  # 512 + 64 * 300 bytes of catalogue: more than the 16 KiB cache window
+SAFETY = 8192
+
+# What else happens to the card besides the kill (kill_campaign.sh names them).
+CONDITIONS = ("plain", "forgetful-sync", "second-writer", "full-card")
 
 
 def digest(data):
@@ -45,8 +49,10 @@ def with_sectors(side, sectors):
 
 
 class Campaign:
-    def __init__(self, zelto, trials, seed, work):
+    def __init__(self, zelto, trials, seed, work, condition="plain"):
         self.zelto = zelto
+        self.condition = condition
+        self.shim = None
         self.trials = trials
         self.rng = random.Random(seed)
         self.work = work
@@ -57,15 +63,20 @@ class Campaign:
         self.versions = {}  # name -> digests of every version written under it
         self.next_name = 0
         self.estimate = {}  # command kind -> seconds a whole run takes
-        self.counts = dict(trials=0, landed=0, data_only=0, catalogue_changed=0, failures=0, refused=0)
+        self.counts = dict(trials=0, landed=0, data_only=0, catalogue_changed=0, failures=0, refused=0,
+                           sync_failed=0, second_writes=0)
+        if condition == "forgetful-sync":
+            source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sync_fault_shim.c")
+            self.shim = os.path.join(work, "sync_fault_shim.so")
+            subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", self.shim, source, "-ldl"], check=True)
 
-    def run(self, args, kill=None):
+    def run(self, args, kill=None, env=None):
         """Runs zelto, killing it with SIGKILL when kill says: ("time", s) s seconds after
         the start, ("write", s) s seconds after its first write to the image. Returns the
         exit status (None when killed) and how long the writing went on (None when it
         did not write)."""
         unchanged = self.mtime()
-        process = subprocess.Popen([self.zelto, "-d", self.image] + args, env=self.env, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen([self.zelto, "-d", self.image] + args, env=env or self.env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         started = time.monotonic()
         first_write = None
@@ -132,6 +143,42 @@ class Campaign:
             self.add_disc(files)
         code, _ = self.run(["add", self.folder(files)])
         assert code == 0, "the first objects could not be added"
+        if self.condition == "full-card":
+            self.fill_the_gap()
+
+    def fill_the_gap(self):
+        """Another program's object over all the space between the catalogue (with
+        its own entry) and the lowest object: no journal fits on the card."""
+        with open(self.image, "r+b") as f:
+            card = bytearray(f.read())
+            count, free = struct.unpack_from("<II", card, 16)
+            header_at = -(-(512 + 64 * (count + 1)) // 512) * 512
+            entry = struct.pack("<BBHII4s", 3, 9, 0, header_at + 512, free - header_at - 512, bytes(4))
+            entry += b"zzfill".ljust(48, b"\0")
+            card[512 + 64 * count:512 + 64 * (count + 1)] = entry
+            card[header_at:header_at + 512] = (b"ZeltoEnt" + bytes(8) + entry).ljust(512, b"\0")
+            struct.pack_into("<II", card, 16, count + 1, header_at)
+            self.versions["zzfill"] = {digest(bytes(card[header_at + 512:free]))}
+            f.seek(0)
+            f.write(card)
+
+    def second_writer(self):
+        """Another program, which knows nothing of the journal's mark, adds a tool
+        and leaves the safety zone alone."""
+        with open(self.image, "rb") as f:
+            card = f.read()
+        at = len(card) // 512 * 512 - SAFETY
+        mark = card[at:at + 512]
+        with open(self.image, "r+b") as f:
+            f.seek(at)
+            f.write(bytes(512))
+        files = {}
+        self.add_tool(files, self.new_name("w"), self.rng.randint(1000, 30000))
+        self.run(["add", self.folder(files)])
+        with open(self.image, "r+b") as f:
+            f.seek(at)
+            f.write(mark)
+        self.counts["second_writes"] += 1
 
     def change(self, objects):
         """A random command line for a change, and its kind."""
@@ -177,10 +224,20 @@ class Campaign:
             kill = ("write", self.rng.uniform(0, 1.2 * estimate))
         else:
             kill = ("time", self.rng.uniform(0, 0.3))
-        code, writing = self.run(args, kill)
+        env = None
+        if self.shim:
+            env = dict(self.env, LD_PRELOAD=self.shim, ZELTO_SHIM_IMAGE=self.image,
+                       ZELTO_SHIM_FAIL_SYNC=str(self.rng.randint(1, 6)))
+            if self.rng.random() < 0.5:
+                kill = None
+        code, writing = self.run(args, kill, env)
+        if code is None and self.condition == "second-writer":
+            self.second_writer()
         with open(self.image, "rb") as f:
             after = f.read()
         self.counts["trials"] += 1
+        if self.shim and code is not None and code != 0:
+            self.counts["sync_failed"] += 1
         if code is None:
             self.counts["landed"] += 1
             if after != before:
@@ -210,17 +267,22 @@ class Campaign:
         for _ in range(self.trials):
             self.trial()
         c = self.counts
-        print("trials %d, killed while running %d (card changed: %d with its catalogue, %d data only), "
-              "finished with a refusal %d, failures %d" % (c["trials"], c["landed"], c["catalogue_changed"],
-                                                           c["data_only"], c["refused"], c["failures"]))
+        print("%s: trials %d, killed while running %d (card changed: %d with its catalogue, %d data only), "
+              "finished with a refusal %d (after a failed sync %d), second writers %d, failures %d" % (
+                  self.condition, c["trials"], c["landed"], c["catalogue_changed"], c["data_only"], c["refused"],
+                  c["sync_failed"], c["second_writes"], c["failures"]))
         return 1 if c["failures"] else 0
 
 
 def main():
     zelto, trials, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    condition = sys.argv[4] if len(sys.argv) > 4 else "plain"
+    if condition not in CONDITIONS:
+        print("unknown condition %s (one of: %s)" % (condition, ", ".join(CONDITIONS)), file=sys.stderr)
+        return 2
     work = tempfile.mkdtemp(prefix="zelto-kill-")
     try:
-        status = Campaign(os.path.abspath(zelto), trials, seed, work).go()
+        status = Campaign(os.path.abspath(zelto), trials, seed, work, condition).go()
     finally:
         if os.environ.get("KEEP") or any(n.startswith("failure-") for n in os.listdir(work)):
             print("work folder kept: " + work)

@@ -1,6 +1,8 @@
 #pragma once
 // A card image file: any regular file, 512-byte sectors, length from its size.
 
+#include <vector>
+
 #include "core/card/BlockDevice.h"
 
 class TFileBlockDevice : public TBlockDevice {
@@ -27,6 +29,9 @@ class TFileBlockDevice : public TBlockDevice {
   // the other mode it gives up the claim first and asks anew (flock's own
   // conversion is not atomic either, and a raw device needs a new descriptor for
   // O_EXCL), so a refused change leaves this object holding nothing.
+  // An image file also claims the loop devices over it (O_EXCL for a writer, so
+  // none can be mounted meanwhile, and an flock), and a loop device its backing
+  // file: a writer through either is refused while the other is claimed.
   TLockResult Lock(bool lExclusive, std::string& strReason) override;
 
  protected:
@@ -38,10 +43,15 @@ class TFileBlockDevice : public TBlockDevice {
   // Opens the claim's descriptor (Locked when it is open): InUse when the system
   // says another holder is in the way, Failed otherwise, with strReason set.
   virtual TLockResult OpenClaim(bool lExclusive, int& intHandle, std::string& strReason);
+  // Claims what is the same card under another name, after the claim itself.
+  virtual TLockResult ClaimRelated(bool lExclusive, std::string& strReason);
+  // Takes the flock on intHandle, or closes it and says why not.
+  static TLockResult FlockClaim(int intHandle, bool lExclusive, std::string& strReason);
   void ReleaseLock();
 
   std::string FstrPath;
   int FintHandle = -1;
   int FintLockHandle = -1;
+  std::vector<int> FaRelatedLockHandles;  // claims on the same card under other names
   bool FlLockExclusive = false;
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/card/FileBlockDevice.h"
+#include "core/card/LoopDevices.h"
 #include "core/card/RawBlockDevice.h"
 
 #ifdef __linux__
@@ -119,6 +120,16 @@ TBlockDevice::TLockResult TFileBlockDevice::Lock(bool lExclusive, std::string& s
   int intHandle = -1;
   if (const TLockResult opened = OpenClaim(lExclusive, intHandle, strReason); opened != TLockResult::Locked)
     return opened;
+  if (const TLockResult locked = FlockClaim(intHandle, lExclusive, strReason); locked != TLockResult::Locked)
+    return locked;
+  FintLockHandle = intHandle;
+  FlLockExclusive = lExclusive;
+  const TLockResult related = ClaimRelated(lExclusive, strReason);
+  if (related != TLockResult::Locked) ReleaseLock();
+  return related;
+}
+
+TBlockDevice::TLockResult TFileBlockDevice::FlockClaim(int intHandle, bool lExclusive, std::string& strReason) {
   while (::flock(intHandle, (lExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     // A file system without locks (some network and FUSE ones) has no notion of
@@ -129,8 +140,28 @@ TBlockDevice::TLockResult TFileBlockDevice::Lock(bool lExclusive, std::string& s
     ::close(intHandle);
     return lHeld ? TLockResult::InUse : TLockResult::Failed;
   }
-  FintLockHandle = intHandle;
-  FlLockExclusive = lExclusive;
+  return TLockResult::Locked;
+}
+
+// The loop devices over the image. One that can't be opened (no access to loop
+// devices) is left to its own claim, which locks this file.
+TBlockDevice::TLockResult TFileBlockDevice::ClaimRelated(bool lExclusive, std::string& strReason) {
+  for (const std::string& strLoop : zelto::LoopDevicesOver(FstrPath)) {
+#ifdef __linux__
+    const int intExclusive = lExclusive ? O_EXCL : 0;
+#else
+    const int intExclusive = 0;
+#endif
+    const int intHandle = ::open(strLoop.c_str(), O_RDONLY | O_CLOEXEC | intExclusive);
+    if (intHandle < 0) {
+      if (errno != EBUSY) continue;
+      strReason = kInUseBySystem;
+      return TLockResult::InUse;
+    }
+    if (const TLockResult locked = FlockClaim(intHandle, lExclusive, strReason); locked != TLockResult::Locked)
+      return locked;
+    FaRelatedLockHandles.push_back(intHandle);
+  }
   return TLockResult::Locked;
 }
 
@@ -142,6 +173,8 @@ TBlockDevice::TLockResult TFileBlockDevice::OpenClaim(bool lExclusive, int& intH
 void TFileBlockDevice::ReleaseLock() {
   if (FintLockHandle >= 0) ::close(FintLockHandle);  // closing the last descriptor drops the flock
   FintLockHandle = -1;
+  for (const int intHandle : FaRelatedLockHandles) ::close(intHandle);
+  FaRelatedLockHandles.clear();
 }
 
 bool TRawBlockDevice::Open(std::string& strReason) {
@@ -175,6 +208,19 @@ TBlockDevice::TLockResult TRawBlockDevice::OpenClaim(bool lExclusive, int& intHa
       break;
   }
   return TLockResult::Failed;
+}
+
+// A backing file this user can't open stays unclaimed; a writer of it meets the
+// claim on this loop device instead.
+TBlockDevice::TLockResult TRawBlockDevice::ClaimRelated(bool lExclusive, std::string& strReason) {
+  const std::string strBacking = zelto::LoopBackingFile(FstrPath);
+  if (strBacking.empty()) return TLockResult::Locked;
+  const int intHandle = ::open(strBacking.c_str(), O_RDONLY | O_CLOEXEC);
+  if (intHandle < 0) return TLockResult::Locked;
+  if (const TLockResult locked = FlockClaim(intHandle, lExclusive, strReason); locked != TLockResult::Locked)
+    return locked;
+  FaRelatedLockHandles.push_back(intHandle);
+  return TLockResult::Locked;
 }
 
 TDeviceAccessBroker::TOpenResult TRawBlockDevice::OpenThroughBroker(bool lWrite, bool lExclusive, int& intHandle,

@@ -22,6 +22,8 @@ class TRawBlockDevice : public TFileBlockDevice {
   // we hold it. flock alone only keeps out programs that flock too.
   int LockOpenFlags(bool lExclusive) const override;
   TLockResult OpenClaim(bool lExclusive, int& intHandle, std::string& strReason) override;
+  // A loop device locks its backing file as an image file is locked.
+  TLockResult ClaimRelated(bool lExclusive, std::string& strReason) override;
 
  private:
   // Asks the broker after the system refused (FstrRefusal); the refusal stays

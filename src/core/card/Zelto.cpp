@@ -283,6 +283,7 @@ std::uint32_t TZelto::intReadableBytes(const TRZelto_CatalogueEntry& rEntry) con
 }
 
 bool TZelto::CheckWritable() {
+  if (SyncLostRefuses()) return false;
   const std::string strDrive = DriveDisplayName(FstrMMCDevicename);
   std::string strText;
   if (FAccess == TCardAccess::Read) {
@@ -290,8 +291,11 @@ bool TZelto::CheckWritable() {
   } else if (FCardState == TCardState::Unreadable) {
     strText = "Error - The card in '" + strDrive + "' could not be read, so nothing was written to it.";
   } else if (lCardDamaged()) {
-    strText = "Error - The card in '" + strDrive + "' is damaged: " + strDamageSummary() +
-              ".\nNothing was written to it. Back up the objects that can still be read.";
+    // Finishing an interrupted catalogue write at the load is the one write then.
+    strText = "Error - The card in '" + strDrive + "' is damaged: " + strDamageSummary() + ".\n" +
+              (FlFinishedAtOpen ? "Only a catalogue write that had been interrupted was finished on it. "
+                                : "Nothing was written to it. ") +
+              "Back up the objects that can still be read.";
   } else if (!FaLostObjects.empty()) {
     const std::size_t n = FaLostObjects.size();
     strText = "Error - " + std::to_string(n) + (n == 1 ? " object found by its header block" : " objects found by their header blocks") +
@@ -541,6 +545,7 @@ bool TZelto::SyncDevice() {
   if (lResult) {
     FlUnsyncedWrites = false;
   } else {
+    FlSyncFailed = true;
     ReportDeviceError("flush", strReason);
   }
   return lResult;
@@ -598,7 +603,18 @@ bool TZelto::WriteCatalogue() {
   FrGlobalHeader.intCatalogueEntries = static_cast<std::uint32_t>(intCount);
   const std::size_t intSector = FintMMCDeviceSectorsize;
   const std::size_t intRegion = static_cast<std::size_t>(RoundUp(kHeaderSize + kEntrySize * intCount, intSector));
+  if (SyncLostRefuses()) return false;
   bool lResult = static_cast<std::int64_t>(intRegion) <= WindowLimit() && KnowCardCatalogue(intRegion);
+  if (lResult) {
+    // The journal's mark stands for the card's whole catalogue area, old entries included.
+    TRZelto_GlobalHeader rOnCard;
+    std::memcpy(&rOnCard, FaCardCatalogue.data(), sizeof rOnCard);
+    const std::int64_t intOldArea = RoundUp(
+        kHeaderSize + std::int64_t{kEntrySize} * std::min<std::uint32_t>(rOnCard.intCatalogueEntries, kMaxCatalogueEntries),
+        static_cast<std::int64_t>(intSector));
+    if (intOldArea > static_cast<std::int64_t>(intRegion) && intOldArea <= WindowLimit())
+      lResult = KnowCardCatalogue(static_cast<std::size_t>(intOldArea));
+  }
   if (lResult) {
     std::vector<std::uint8_t> aImage(FaCardCatalogue.begin(),
                                      FaCardCatalogue.begin() + static_cast<std::ptrdiff_t>(intRegion));
@@ -630,7 +646,11 @@ bool TZelto::WriteCatalogue() {
       FlJournalLive = !lResult;
     }
   }
-  if (lResult) FlCatalogueDirty = false;
+  if (lResult) {
+    FlCatalogueDirty = false;
+    // Objects may go behind the catalogue now, so what lies there is no longer known.
+    if (FaCardCatalogue.size() > intRegion) FaCardCatalogue.resize(intRegion);
+  }
   return lResult;
 }
 
@@ -661,7 +681,9 @@ bool TZelto::WriteCatalogueSectors(const std::uint8_t* pImage, std::size_t intFi
   const std::int64_t intJournalAt =
       FindJournalPlace(journal::JournalLength(intLast - intFirst, intSector), intOldCount);
   if (intJournalAt >= 0) return WriteJournaled(pImage, intFirst, intLast, intJournalAt);
-  return WriteThrough(static_cast<std::int64_t>(intFirst), pImage + intFirst, intLast - intFirst);
+  // Written in place, a cut could leave a mix of old and new entries.
+  ReportNoJournalRoom(journal::JournalLength(intLast - intFirst, intSector), true);
+  return false;
 }
 
 bool TZelto::FlushMMCDevice(bool lWriteBytes) {
@@ -675,6 +697,7 @@ bool TZelto::FlushMMCDevice(bool lWriteBytes) {
     return true;
   }
   if (!lAnyBytesUnwritten()) return true;
+  if (SyncLostRefuses()) return false;
   const TDeviceSession session(*this);
   if (!session) return false;
   // Object data is made durable before a catalogue that points at it, and the
@@ -793,7 +816,11 @@ std::vector<std::pair<std::int64_t, std::int64_t>> TZelto::ClaimedStretches() co
 // The free space a new object may take.
 const std::vector<TRZelto_FreespaceBlock>& TZelto::PlacementMap() {
   if (!FlDurableKept && !FlJournalLive) return aFreespaceMap();
-  FreeStretches(ClaimedStretches(), FaPlacementMap);
+  FreeStretches(ClaimedStretches(),
+                RoundUp(kHeaderSize + std::int64_t{kEntrySize} *
+                                          static_cast<std::int64_t>(std::max(FaZeltoCatalogue.size(), CardEntries())),
+                        FintMMCDeviceSectorsize),
+                FaPlacementMap);
   return FaPlacementMap;
 }
 
@@ -873,8 +900,10 @@ std::int64_t TZelto::LowestClaimed() const {
 // fit. The catalogue with one more entry must still end at or below the lowest
 // object, as well as below the new header block.
 std::int64_t TZelto::FindPlace(std::int64_t intNeeded) {
+  // Neither may reach into the card's own catalogue, which may be longer until the next flush.
   const std::int64_t intCatalogueEnd =
-      kHeaderSize + std::int64_t{kEntrySize} * (static_cast<std::int64_t>(FaZeltoCatalogue.size()) + 1);
+      kHeaderSize + std::int64_t{kEntrySize} * static_cast<std::int64_t>(std::max(FaZeltoCatalogue.size() + 1,
+                                                                                    CardEntries()));
   const std::int64_t intLowest = LowestClaimed();
   if (intCatalogueEnd > intLowest) return -1;
   std::int64_t intHeaderAt = -1;
@@ -924,8 +953,18 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
 
   const std::int64_t intRounded = RoundUp(intLength, FintMMCDeviceSectorsize);
   const std::int64_t intNeeded = intRounded + kObjectHeaderSize;
-  std::int64_t intHeaderAt = FindPlace(intNeeded);
-  if (intHeaderAt < 0 && ReleaseFreedSpace()) intHeaderAt = FindPlace(intNeeded);
+  // An entry that sorts last is written behind the others and needs no journal;
+  // any other counts as no room unless the journal of its catalogue fits too.
+  const std::size_t intEntriesAfter = FaZeltoCatalogue.size() + (pTarget ? 0 : 1);
+  EnsureSorted();
+  const bool lSortsLast =
+      !pTarget && (FaZeltoCatalogue.empty() || !CatalogueLess(&rRequest, FaZeltoCatalogue.back()));
+  const auto Place = [&] {
+    const std::int64_t intAt = FindPlace(intNeeded);
+    return intAt >= 0 && (lSortsLast || lJournalFits(intEntriesAfter, {intAt, intAt + intNeeded})) ? intAt : -1;
+  };
+  std::int64_t intHeaderAt = Place();
+  if (intHeaderAt < 0 && ReleaseFreedSpace()) intHeaderAt = Place();
   if (intHeaderAt < 0) {
     FlNoRoom = true;
     return false;
@@ -975,7 +1014,7 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
 
 bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_CatalogueEntry* pNewCatEntry) {
   if (!OwnsEntry(pCatEntry) || !pNewCatEntry) return true;
-  if (!CheckWritable()) return false;
+  if (!CheckWritable() || !CheckJournalRoom(FaZeltoCatalogue.size())) return false;
   const TRZelto_CatalogueEntry rNew = *pNewCatEntry;
   // The header block is patched first, so a failed write changes nothing.
   const bool lDeletedNow = rNew.intObjectMaintype == kTypeDeleted;
@@ -998,6 +1037,9 @@ bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_Cata
 bool TZelto::DeleteCatEntry(PRZelto_CatalogueEntry pCatEntry) {
   if (!OwnsEntry(pCatEntry)) return false;
   if (!CheckWritable()) return false;
+  // Removing the last entry changes only the header: the slot behind keeps its bytes.
+  EnsureSorted();
+  if (pCatEntry != FaZeltoCatalogue.back() && !CheckJournalRoom(FaZeltoCatalogue.size() - 1)) return false;
   if (!MarkHeaderBlock(*pCatEntry, false, *pCatEntry, TObjectHeaderState::Removed)) return false;
   KeepDurableSpace();
   FaZeltoCatalogue.erase(std::find(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), pCatEntry));
@@ -1036,6 +1078,7 @@ bool TZelto::FormatMMC() {
   rHeader.intFreePointer = static_cast<std::uint32_t>(WindowLimit());
   const TDeviceSession session(*this);
   if (!session) return false;
+  if (!PutBackStaleMark()) return false;
   // Whatever is unwritten belongs to the catalogue that the format replaces.
   intCacheBytesCached = 0;
   MarkCacheClean();

@@ -16,15 +16,23 @@
 // interrupted it. So:
 //  - a write that fails at any point leaves the old catalogue or the new one,
 //    and the change stays unwritten in memory for a retry;
+//  - a sync that fails may have dropped everything written since the last good
+//    one (Linux marks those pages clean, so a later sync succeeds without them).
+//    From then on the store writes no catalogue at all, and refuses every change
+//    and flush with a message: the card keeps the catalogue of its last good
+//    sync, which lists only data that was durable then;
 //  - a power cut that drops every unsynced write, or tears a write at a sector
 //    boundary, leaves the old catalogue or the new one;
 //  - a process killed at any instant, even inside a write that the system ends
 //    at a page boundary, leaves the old catalogue or the new one;
-// in each case with every object that it lists intact. The journal needs a free
-// stretch the size of the changed sectors plus a little; on a card with no such
-// stretch the catalogue is written in place in one write, which only a cut
-// inside that write (a kill of a catalogue of more than 56 entries, or power
-// loss) can leave as a mix of old and new entries.
+// in each case with every object that it lists intact. There is no exception for
+// a full card. The journal needs a free stretch above the format area of about
+// the catalogue's size: an object is placed only where such a stretch stays free
+// for the catalogue it makes (it counts as no room otherwise), and on a card that
+// has no such stretch (filled by another program) a change that would rewrite
+// the catalogue is refused before anything is written, with a message that says
+// how many bytes the journal needs. A catalogue of more than one sector is never
+// rewritten in place.
 // Header blocks record an object's deletion and removal (ZeltoRecords.h):
 // moving an object to "Deleted objects" marks its block, moving it back clears
 // the mark, and removing or replacing it for good marks it removed. Only the
@@ -41,7 +49,13 @@
 // old card or an empty one.
 //
 // The card is claimed while the store lives: shared for reading, exclusive for
-// writing, so that a second writer is refused instead of losing objects.
+// writing, so that a second writer is refused instead of losing objects (an
+// image file and a loop device over it count as one card).
+//
+// A journal mark that no longer fits the card (another program changed the
+// header or catalogue since) is never replayed; a store that may write puts back
+// the bytes the journal saved from the mark sector at its first catalogue write,
+// so a store that is refused or changes nothing leaves the card as it was.
 
 #include <cstdint>
 #include <functional>
@@ -264,7 +278,16 @@ class TZelto {
   // The catalogue journal (ZeltoJournal.cpp).
   bool RecoverCatalogue();
   bool WriteJournaled(const std::uint8_t* pImage, std::size_t intFirst, std::size_t intLast, std::int64_t intJournalAt);
-  std::int64_t FindJournalPlace(std::size_t intLength, std::size_t intOldCount);
+  std::int64_t FindJournalPlace(std::size_t intLength, std::size_t intOldCount,
+                                std::pair<std::int64_t, std::int64_t> rPlacing = {0, 0});
+  std::size_t WholeCatalogueJournal(std::size_t intEntries) const;
+  // Entries of the catalogue the card holds (its last durable one).
+  std::size_t CardEntries() const { return FlDurableKept ? FaDurable.size() : FaZeltoCatalogue.size(); }
+  bool lJournalFits(std::size_t intEntries, std::pair<std::int64_t, std::int64_t> rPlacing = {0, 0});
+  void ReportNoJournalRoom(std::size_t intJournal, bool lAtFlush);
+  bool CheckJournalRoom(std::size_t intEntries);
+  bool PutBackStaleMark();
+  bool SyncLostRefuses();
   bool WriteMarkSector(const std::vector<std::uint8_t>& aSector);
   bool WriteThrough(std::int64_t intAddress, const std::uint8_t* pBytes, std::size_t intCount);
   bool ReadDirect(std::int64_t intAddress, std::uint8_t* pBytes, std::size_t intCount);
@@ -304,6 +327,7 @@ class TZelto {
   bool FlCatalogueDirty = false;
   bool FlNoRoom = false;
   bool FlUnsyncedWrites = false;  // bytes written to the device but not yet made durable
+  bool FlSyncFailed = false;      // a sync failed: what was written since the last good one may be gone
   int FintBulkDepth = 0;
 
   std::vector<std::uint8_t> pCache;
@@ -350,6 +374,11 @@ class TZelto {
   bool FlJournalLive = false;
   std::pair<std::int64_t, std::int64_t> FaJournalClaim{0, 0};
   std::vector<std::uint8_t> FaMarkBefore;
+  // A mark the load found stale, and the bytes that go back in its sector at the
+  // first catalogue write; whether the load finished an interrupted write.
+  bool FlStaleMark = false;
+  std::vector<std::uint8_t> FaStaleMarkBefore;
+  bool FlFinishedAtOpen = false;
   // Reading only, a journal that the card has not finished copying is shown
   // over the bytes read from the card.
   std::int64_t FintOverlayAt = 0;

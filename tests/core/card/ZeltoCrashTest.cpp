@@ -3,10 +3,15 @@
 // card; its visible bytes remain) and by a power cut (only synced bytes remain).
 // A fresh store must then find the old catalogue or the new one, with every object
 // it lists holding its bytes. A single failing write or sync must leave the same
-// choice, and a retried flush must complete what the store accepted.
+// choice; a retried flush completes what the store accepted after a failed write,
+// and writes no catalogue after a failed sync (the card may have forgotten what
+// it had accepted). The same holds when the failed sync forgets, when another
+// program writes the card between a kill and the next open, and on a card with
+// no room for the catalogue's journal.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -45,6 +50,9 @@ struct TScenario {
   std::function<void(TZelto&, TExpectedBytes&)> fnPrepare;
   // The run: the same calls every time; aModel follows what the store accepted.
   std::function<void(TZelto&, TExpectedBytes&, TFakeMessages&)> fnChange;
+  // Changes the prepared card by hand, as another program would.
+  std::function<void(std::vector<std::uint8_t>&, TExpectedBytes&)> fnAfterPrepare = nullptr;
+  bool lMayChangeNothing = false;  // the store may refuse the whole run
 };
 
 // The scenario's card: formatted, the tiny objects and its own, flushed.
@@ -59,6 +67,7 @@ void Prepare(const TScenario& s, std::vector<std::uint8_t>& aCard, TExpectedByte
   ASSERT_TRUE(z.FlushMMCDevice(true));
   f.rSettings.lPropertyReuseDeletedSpace = true;
   aCard = f.pCard->aDurable;
+  if (s.fnAfterPrepare) s.fnAfterPrepare(aCard, aModel);
   ASSERT_TRUE(CheckCard(aCard, cardcheck::Expecting(aModel)).empty());
 }
 
@@ -96,6 +105,31 @@ std::string OldOrNew(const std::vector<std::uint8_t>& aCard, const TExpectedByte
   const auto aAsNew = CheckCard(aLoaded, cardcheck::Expecting(aNew));
   if (aAsNew.empty()) return "";
   return "as the old catalogue:\n" + Joined(aAsOld) + "as the new catalogue:\n" + Joined(aAsNew);
+}
+
+// Empty when a fresh store loads a sound card whose every object holds its old or
+// its new bytes: after a failed sync the card keeps the catalogue of the last
+// good one, which may lie between the run's first and its last.
+std::string SoundWithOldOrNewBytes(const std::vector<std::uint8_t>& aCard, const TExpectedBytes& aOld,
+                                   const TExpectedBytes& aNew) {
+  TCardFixture probe(0);
+  probe.pCard->aVisible = aCard;
+  probe.pCard->aDurable = aCard;
+  TZelto& z = probe.Open();
+  const std::vector<std::uint8_t>& aLoaded = probe.pCard->aDurable;
+  if (!z.lValidZelto() || z.lCardDamaged()) return "a fresh store does not load the card as sound\n";
+  if (cardobjects::StoreListing(z) != cardobjects::CardListing(aLoaded))
+    return "a fresh store lists another catalogue\n";
+  std::vector<std::string> aProblems = CheckCard(aLoaded);
+  for (const cardcheck::TCardEntry& e : cardcheck::ListCard(aLoaded).aEntries) {
+    const auto Holds = [&](const TExpectedBytes& m) {
+      const auto it = m.find(e.strName);
+      return it != m.end() && it->second.size() == e.intSize &&
+             std::equal(it->second.begin(), it->second.end(), aLoaded.begin() + e.intAddress);
+    };
+    if (!Holds(aOld) && !Holds(aNew)) aProblems.push_back("\"" + e.strName + "\" holds neither its old nor its new bytes");
+  }
+  return Joined(aProblems);
 }
 
 // A run without faults, and what it did to the card.
@@ -138,7 +172,9 @@ void RunClean(const TScenario& s, TCleanRun& c) {
   const auto aProblems = CheckCard(card.aDurable, cardcheck::Expecting(c.aNew));
   ASSERT_TRUE(aProblems.empty()) << Joined(aProblems);
   ASSERT_EQ(card.aVisible, card.aDurable);
-  ASSERT_NE(c.aOld, c.aNew);
+  if (!s.lMayChangeNothing) {
+    ASSERT_NE(c.aOld, c.aNew);
+  }
   ASSERT_GT(cardcheck::ListCard(card.aDurable).intCount * 64 + 512, kCache);
 }
 
@@ -181,11 +217,20 @@ void CutEverywhere(const TScenario& s) {
     s.fnChange(*r.f.pZelto, aAccepted, r.f.rMessages);
     r.f.pZelto->FlushMMCDevice(true);
     EXPECT_FALSE(r.f.rMessages.aShown.empty());
-    const std::string strVisible = OldOrNew(card.aVisible, aOld, aAccepted);
+    const auto Check = lWrite ? OldOrNew : SoundWithOldOrNewBytes;
+    const std::string strVisible = Check(card.aVisible, aOld, aAccepted);
     EXPECT_TRUE(strVisible.empty()) << "after the failure:\n" << strVisible;
-    const std::string strDurable = OldOrNew(card.aDurable, aOld, aAccepted);
+    const std::string strDurable = Check(card.aDurable, aOld, aAccepted);
     EXPECT_TRUE(strDurable.empty()) << "after the failure and a power cut:\n" << strDurable;
 
+    if (!lWrite) {
+      // After a failed sync nothing more is written: the retry is refused.
+      const std::vector<std::uint8_t> aBefore = card.aVisible;
+      EXPECT_FALSE(r.f.pZelto->FlushMMCDevice(true));
+      EXPECT_EQ(card.aVisible, aBefore);
+      if (::testing::Test::HasFailure()) return;
+      continue;
+    }
     ASSERT_TRUE(r.f.pZelto->FlushMMCDevice(true));
     EXPECT_FALSE(r.f.pZelto->lAnyBytesUnwritten());
     const auto aProblems = CheckCard(card.aDurable, cardcheck::Expecting(aAccepted));
@@ -322,6 +367,161 @@ TEST(ZeltoCrash, KillInsideAWriteLeavesTheOldOrTheNewCatalogue) {
       }
     }
   }
+}
+
+// A failed sync that forgets what was written since the last good one (Linux marks
+// those pages clean): the flush retried, and the store closed, must not write a
+// catalogue that lists what the card has lost.
+void ForgetAtEverySync(const TScenario& s) {
+  TCleanRun c;
+  RunClean(s, c);
+  if (::testing::Test::HasFailure()) return;
+  for (int k = 1; k <= c.intSyncs; ++k) {
+    SCOPED_TRACE(std::string(s.pName) + ", sync " + std::to_string(k) + " fails and forgets");
+    TRunCard r(c.aPrepared);
+    TMemoryCard& card = *r.f.pCard;
+    card.lFailedSyncForgets = true;
+    card.intFailSyncAt = card.intSyncs + k;
+    TExpectedBytes aAccepted = c.aOld;
+    s.fnChange(*r.f.pZelto, aAccepted, r.f.rMessages);
+    r.f.pZelto->FlushMMCDevice(true);
+    EXPECT_FALSE(r.f.pZelto->FlushMMCDevice(true));
+    r.f.pZelto.reset();
+    const std::vector<std::string> aTexts = r.f.rMessages.Texts();
+    EXPECT_NE(std::find(aTexts.begin(), aTexts.end(), "Error - Could not flush device 'memcard'\nInput/output error"),
+              aTexts.end());
+    EXPECT_EQ(aTexts.back(),
+              "Error - The card in 'memcard' failed to store changes it had accepted, so its catalogue is not written "
+              "again: it lists what the card held at its last good flush. Reload the card to see what it holds.");
+    const std::string strVisible = SoundWithOldOrNewBytes(card.aVisible, c.aOld, c.aNew);
+    EXPECT_TRUE(strVisible.empty()) << strVisible;
+    const std::string strDurable = SoundWithOldOrNewBytes(card.aDurable, c.aOld, c.aNew);
+    EXPECT_TRUE(strDurable.empty()) << "after a power cut:\n" << strDurable;
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(ZeltoCrash, AFailedSyncThatForgetsLeavesNoCatalogueOfLostData) {
+  for (const TScenario& s : {BulkReplaceThenAdd(), SquashSeveralDiscs(), ExpandSeveralDiscs(),
+                             RenameAndDeleteBatchThenAdd(), AddBehindTheLastEntry()})
+    ForgetAtEverySync(s);
+}
+
+// Two objects replaced into a hole that a removal left: their entries lie in
+// different sectors, and neither the count nor the free pointer changes, so the
+// journal's region leaves the header sector out.
+TScenario ReplaceIntoAHole() {
+  return {"replace into a hole",
+          [](TZelto& z, TExpectedBytes& m) {
+            ASSERT_TRUE(Add(z, m, 2, 0, "hole", Data(60, 30000), false));
+            for (const char* p : {"m1", "t5zz"}) ASSERT_TRUE(Add(z, m, 2, 0, p, Data(61, 5000), false));
+            // The lowest object stays where it is, and so does the free pointer.
+            ASSERT_TRUE(Add(z, m, 2, 0, "w_anchor", Data(63, 3000), false));
+            ASSERT_TRUE(z.FlushMMCDevice(true));
+            ASSERT_TRUE(z.DeleteCatEntry(Find(z, "hole")));
+            m.erase("hole");
+          },
+          [](TZelto& z, TExpectedBytes& m, TFakeMessages&) {
+            for (const char* p : {"m1", "t5zz"}) Add(z, m, 2, 0, p, Data(62, 6000), true);
+          }};
+}
+
+// Between a kill and the next open, another program that knows nothing of the
+// journal adds an object (into the hole, behind the last entry) and flushes. The
+// next open must keep that program's catalogue, never replay a mark over it.
+TEST(ZeltoCrash, ASecondWriterBetweenTheKillAndTheReopenIsKept) {
+  for (const TScenario& s : {ReplaceIntoAHole(), BulkReplaceThenAdd(), RenameAndDeleteBatchThenAdd()}) {
+    TCleanRun c;
+    RunClean(s, c);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const TBytes aSecond = Data(70, 20000);
+    for (const int intCut : c.aChanging) {
+      SCOPED_TRACE(std::string(s.pName) + ", killed before device operation " + std::to_string(intCut));
+      TRunCard r(c.aPrepared);
+      r.f.pCard->intKillAt = intCut;
+      TExpectedBytes aModel = c.aOld;
+      s.fnChange(*r.f.pZelto, aModel, r.f.rMessages);
+      r.f.pZelto.reset();
+      std::vector<std::uint8_t> aCard = r.f.pCard->aVisible;
+      // The other program sees the card without the mark and leaves the safety zone alone.
+      const std::size_t intMarkAt = aCard.size() - 8192;
+      const std::vector<std::uint8_t> aMarkSector(aCard.begin() + intMarkAt, aCard.begin() + intMarkAt + 512);
+      std::fill_n(aCard.begin() + intMarkAt, 512, 0);
+      TExpectedBytes aOld = c.aOld, aNew = c.aNew;
+      {
+        TRunCard other(aCard);
+        other.f.rSettings.lPropertyReuseDeletedSpace = true;
+        TZelto& z = *other.f.pZelto;
+        ASSERT_TRUE(z.lValidZelto());
+        if (z.lCardDamaged()) continue;  // a program would refuse it too
+        ASSERT_TRUE(Add(z, aOld, 3, 9, "zz_second", aSecond, false));
+        aNew["zz_second"] = aOld["zz_second"];
+        ASSERT_TRUE(z.FlushMMCDevice(true));
+        other.f.pZelto.reset();
+        aCard = other.f.pCard->aVisible;
+      }
+      std::copy(aMarkSector.begin(), aMarkSector.end(), aCard.begin() + intMarkAt);
+      const std::string strReopened = OldOrNew(aCard, aOld, aNew);
+      ASSERT_TRUE(strReopened.empty()) << strReopened;
+    }
+  }
+}
+
+// Another program's object over all the space between the catalogue (with room
+// for its own entry) and the lowest object: no journal fits anywhere.
+void FillTheGapByHand(std::vector<std::uint8_t>& aCard, TExpectedBytes& aModel) {
+  const cardcheck::TCardListing r = cardcheck::ListCard(aCard);
+  const std::uint32_t intCount = r.intCount + 1;
+  const std::uint32_t intHeaderAt = (512 + 64 * intCount + 511) / 512 * 512;
+  TRZelto_CatalogueEntry e = MakeEntry(3, 9, "zzfill", r.intFreePointer - intHeaderAt - 512);
+  e.intMMCAddress = intHeaderAt + 512;
+  std::memcpy(aCard.data() + 512 + 64 * r.intCount, &e, sizeof e);
+  TRZelto_ObjectHeader rHeader{};
+  std::memcpy(rHeader.strSignature, "ZeltoEnt", 8);
+  rHeader.rCatEntry = e;
+  std::memcpy(aCard.data() + intHeaderAt, &rHeader, sizeof rHeader);
+  std::memcpy(aCard.data() + 16, &intCount, 4);
+  std::memcpy(aCard.data() + 20, &intHeaderAt, 4);
+  aModel["zzfill"] = TBytes(aCard.begin() + e.intMMCAddress, aCard.begin() + e.intMMCAddress + e.intSizeInBytes);
+}
+
+// On such a card a removal and a rename each rewrite most of the catalogue.
+TScenario NoRoomForTheJournal() {
+  TScenario s{"no room for the journal", [](TZelto&, TExpectedBytes&) {},
+              [](TZelto& z, TExpectedBytes& m, TFakeMessages&) {
+                if (z.DeleteCatEntry(Find(z, "t100"))) m.erase("t100");
+                TRZelto_CatalogueEntry r = *Find(z, "t5");
+                zelto::SetEntryName(r, "zt5");
+                if (z.UpdateCatEntry(Find(z, "t5"), &r)) {
+                  m["zt5"] = m["t5"];
+                  m.erase("t5");
+                }
+              }};
+  s.fnAfterPrepare = FillTheGapByHand;
+  s.lMayChangeNothing = true;
+  return s;
+}
+
+TEST(ZeltoCrash, NoRoomForTheJournal) { CutEverywhere(NoRoomForTheJournal()); }
+
+TEST(ZeltoCrash, ACardWithNoRoomForTheJournalRefusesAChangeBeforeWritingAnything) {
+  TCleanRun c;
+  const TScenario s = NoRoomForTheJournal();
+  Prepare(s, c.aPrepared, c.aOld);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TRunCard r(c.aPrepared);
+  TExpectedBytes aModel = c.aOld;
+  s.fnChange(*r.f.pZelto, aModel, r.f.rMessages);
+  EXPECT_TRUE(r.f.pZelto->FlushMMCDevice(true));
+  r.f.pZelto.reset();
+  EXPECT_EQ(r.f.pCard->intWrites, 0);
+  EXPECT_EQ(r.f.pCard->aVisible, c.aPrepared);
+  // 321 entries: 42 sectors of catalogue, a sector of checksums and the mark's.
+  const std::string strRefused =
+      "Error - The card in 'memcard' is too full to change its catalogue safely: that needs a free stretch of 22528 "
+      "bytes for the catalogue's journal. Nothing was written to it. To make room, back up the card, format it and "
+      "restore the objects it should hold.";
+  EXPECT_EQ(r.f.rMessages.Texts(), (std::vector<std::string>{strRefused, strRefused}));
 }
 
 }  // namespace

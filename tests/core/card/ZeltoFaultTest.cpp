@@ -77,7 +77,16 @@ void RunEveryFailure(const TScenario& s) {
       const auto aOnCard = Names(zp);
       EXPECT_TRUE(aOnCard == aOld || aOnCard == aNew);
     }
-    if (lChanged) {
+    const std::vector<std::string> aTexts = f.rMessages.Texts();
+    const bool lSyncFailed = std::find(aTexts.begin(), aTexts.end(),
+                                       "Error - Could not flush device 'memcard'\nInput/output error") != aTexts.end();
+    if (lChanged && lSyncFailed) {
+      // The card may have dropped what it had accepted: the retry writes nothing.
+      const std::vector<std::uint8_t> aBefore = f.pCard->aVisible;
+      f.pCard->intFailAnyAt = 0;
+      EXPECT_FALSE(z.FlushMMCDevice(true));
+      EXPECT_EQ(aBefore, f.pCard->aVisible);
+    } else if (lChanged) {
       // The retry completes the change.
       EXPECT_TRUE(z.FlushMMCDevice(true));
       EXPECT_FALSE(z.lAnyBytesUnwritten());

@@ -136,7 +136,8 @@ TEST(ZeltoJournal, AStoreThatOnlyReadsShowsTheNewCatalogueAndWritesNothing) {
 }
 
 // A mark whose catalogue has changed since (another program wrote the card) is
-// not replayed over the change; a store that may write clears it.
+// not replayed over the change; a store that may write clears it at its first
+// catalogue write.
 TEST(ZeltoJournal, AMarkIsNotReplayedOverACatalogueThatChangedSince) {
   const TInterrupted r = InterruptedRename();
   ASSERT_FALSE(::testing::Test::HasFailure());
@@ -150,7 +151,85 @@ TEST(ZeltoJournal, AMarkIsNotReplayedOverACatalogueThatChangedSince) {
   EXPECT_EQ(cardobjects::StoreListing(z), cardobjects::CardListing(aCard));
   EXPECT_EQ(zelto::EntryName(*z.aCatalogue()[2]), "toolX02");
   EXPECT_TRUE(std::equal(aCard.begin(), aCard.begin() + kMarkAt, f.pCard->aDurable.begin()));
+  RenameFirstToLast(z);
+  ASSERT_TRUE(z.FlushMMCDevice(true));
   EXPECT_FALSE(HoldsMark(f.pCard->aDurable));
+}
+
+// The mark stands for the whole catalogue area, not only the sectors it rewrites:
+// here the region leaves the header sector out, and another program changed only
+// that sector. The mark is not replayed, nothing is written at the open, and the
+// first catalogue write puts back the bytes the journal saved from the mark
+// sector, not zeros.
+TEST(ZeltoJournal, AChangeOutsideTheRegionKeepsTheMarkFromReplaying) {
+  const TInterrupted r = InterruptedRename();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  ASSERT_TRUE(std::equal(r.aOldCard.begin(), r.aOldCard.begin() + 512, r.aNewCard.begin()));
+  std::vector<std::uint8_t> aCard = r.aCard;
+  aCard[100] ^= 0x5A;  // a reserved header byte, written back as read
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = aCard;
+  TZelto& z = f.Open();
+  ASSERT_TRUE(z.lValidZelto());
+  EXPECT_EQ(cardobjects::StoreListing(z), cardobjects::CardListing(r.aOldCard));
+  EXPECT_EQ(f.pCard->intWrites, 0);
+  const TBytes a(700, 0x5A);
+  auto e = MakeEntry(2, 0, "aaa", 700);
+  ASSERT_TRUE(z.AddObjectToZelto(&e, a.data(), false));
+  ASSERT_TRUE(z.FlushMMCDevice(true));
+  EXPECT_EQ(std::vector<std::uint8_t>(f.pCard->aDurable.begin() + kMarkAt, f.pCard->aDurable.end()),
+            std::vector<std::uint8_t>(8192, kUntouched));
+  EXPECT_TRUE(f.rMessages.aShown.empty());
+}
+
+// A refused command writes nothing, not even the clearing of a stale mark.
+TEST(ZeltoJournal, ADamagedCardWithAStaleMarkIsNotWrittenByARefusedCommand) {
+  const TInterrupted r = InterruptedRename();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  std::vector<std::uint8_t> aCard = r.aCard;
+  // Entry 3 takes entry 2's address: the two overlap, and the region is neither old nor new.
+  std::memcpy(aCard.data() + 512 + 64 * 3 + 4, aCard.data() + 512 + 64 * 2 + 4, 4);
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = aCard;
+  TZelto& z = f.Open();
+  ASSERT_TRUE(z.lCardDamaged());
+  TRZelto_CatalogueEntry rRenamed = *z.aCatalogue()[10];
+  zelto::SetEntryName(rRenamed, "renamed");
+  EXPECT_FALSE(z.UpdateCatEntry(z.aCatalogue()[10], &rRenamed));
+  EXPECT_FALSE(z.DeleteCatEntry(z.aCatalogue()[10]));
+  const TBytes a(700, 1);
+  auto e = MakeEntry(2, 0, "new", 700);
+  EXPECT_FALSE(z.AddObjectToZelto(&e, a.data(), false));
+  EXPECT_FALSE(z.FormatMMC());
+  EXPECT_TRUE(z.FlushMMCDevice(true));
+  f.pZelto.reset();
+  EXPECT_EQ(f.pCard->intWrites, 0);
+  EXPECT_EQ(f.pCard->aVisible, aCard);
+}
+
+// A write that the open finishes is a write: a damaged result does not say otherwise.
+TEST(ZeltoJournal, AFinishedWriteIsNotCalledNothingWritten) {
+  std::vector<std::uint8_t> aCard = CardWithSixtyTools();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  // A journal whose new region lets entry 3 take entry 2's address.
+  const std::size_t intRegion = 512, intLength = 1024, intJournalAt = 512 * 1024;
+  TBytes aNew(aCard.begin() + intRegion, aCard.begin() + intRegion + intLength);
+  std::memcpy(aNew.data() + 64 * 3 + 4, aNew.data() + 64 * 2 + 4, 4);
+  const TBytes aBefore(aCard.begin() + kMarkAt, aCard.begin() + kMarkAt + 512);
+  const TBytes aJournal = zelto::journal::BuildJournal(aCard.data() + intRegion, aNew.data(), intLength, aBefore, 512);
+  std::copy(aJournal.begin(), aJournal.end(), aCard.begin() + intJournalAt);
+  const TBytes aMark = zelto::journal::BuildMark(intJournalAt, aJournal, intRegion, intLength, aCard.data(), 4608, 512);
+  std::copy(aMark.begin(), aMark.end(), aCard.begin() + kMarkAt);
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = aCard;
+  TZelto& z = f.Open();
+  ASSERT_TRUE(z.lCardDamaged());
+  EXPECT_TRUE(std::equal(aNew.begin(), aNew.end(), f.pCard->aDurable.begin() + intRegion));
+  EXPECT_FALSE(z.CheckWritable());
+  EXPECT_EQ(f.rMessages.Texts().back(),
+            "Error - The card in 'memcard' is damaged: entry 2 (\"tool102\") overlaps \"tool103\" (and 1 more damaged "
+            "entry).\nOnly a catalogue write that had been interrupted was finished on it. Back up the objects that "
+            "can still be read.");
 }
 
 // The mark is checked before anything of it is trusted.
@@ -158,26 +237,35 @@ TEST(ZeltoJournal, OnlyAWholeMarkThatFitsTheCardCounts) {
   const TBytes aOld(1024, 1), aNew(1024, 2), aBefore(512, 7);
   const TBytes aJournal = zelto::journal::BuildJournal(aOld.data(), aNew.data(), aNew.size(), aBefore, 512);
   ASSERT_EQ(aJournal.size(), zelto::journal::JournalLength(1024, 512));
-  const TBytes aMark = zelto::journal::BuildMark(200 * 512, aJournal, 512, 1024, 512);
+  const TBytes aArea(2048, 9);
+  const TBytes aMark = zelto::journal::BuildMark(200 * 512, aJournal, 512, 1024, aArea.data(), 2048, 512);
   zelto::journal::TRMark rMark;
   ASSERT_TRUE(zelto::journal::ReadMark(aMark.data(), 512, 300 * 512, rMark));
   EXPECT_EQ(rMark.intJournalAt, 200u * 512);
   EXPECT_FALSE(zelto::journal::ReadMark(aMark.data(), 512, 201 * 512, rMark)) << "a journal beyond the limit";
-  for (const std::size_t intByte : {0u, 12u, 20u, 33u, 47u}) {
+  for (const std::size_t intByte : {0u, 12u, 20u, 33u, 41u, 50u, 63u}) {
     TBytes aBroken = aMark;
     aBroken[intByte] ^= 1;
     EXPECT_FALSE(zelto::journal::ReadMark(aBroken.data(), 512, 300 * 512, rMark)) << "byte " << intByte;
   }
   ASSERT_TRUE(zelto::journal::ReadMark(aMark.data(), 512, 300 * 512, rMark));
-  // Each sector of the region may hold its old or its new bytes, in any mix.
-  TBytes aMixed(aOld);
-  std::fill_n(aMixed.begin() + 512, 512, 2);
+  // Each sector of the region may hold its old or its new bytes, in any mix; the
+  // rest of the area must be as it was.
+  TBytes aMixed(aArea);
+  std::copy(aOld.begin(), aOld.end(), aMixed.begin() + 512);
+  std::fill_n(aMixed.begin() + 1024, 512, 2);
   EXPECT_TRUE(zelto::journal::JournalApplies(rMark, aJournal, aMixed.data(), 512));
+  TBytes aOutside(aMixed);
+  aOutside[1600] ^= 1;
+  EXPECT_FALSE(zelto::journal::JournalApplies(rMark, aJournal, aOutside.data(), 512)) << "a change behind the region";
+  aOutside = aMixed;
+  aOutside[0] ^= 1;
+  EXPECT_FALSE(zelto::journal::JournalApplies(rMark, aJournal, aOutside.data(), 512)) << "a change in the header";
   aMixed[700] = 3;
   EXPECT_FALSE(zelto::journal::JournalApplies(rMark, aJournal, aMixed.data(), 512));
   TBytes aTorn(aJournal);
   aTorn.back() ^= 1;
-  EXPECT_FALSE(zelto::journal::JournalApplies(rMark, aTorn, aOld.data(), 512)) << "a journal not fully written";
+  EXPECT_FALSE(zelto::journal::JournalApplies(rMark, aTorn, aMixed.data(), 512)) << "a journal not fully written";
   EXPECT_EQ(zelto::journal::MarkSectorBefore(aJournal, 512), aBefore);
 }
 

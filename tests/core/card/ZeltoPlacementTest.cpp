@@ -178,18 +178,24 @@ std::vector<std::uint8_t> Pattern(std::size_t intSize, std::uint32_t intSeed) {
 }
 
 TEST(ZeltoPlacement, CatalogueNeverGrowsOverTheLowestObjectWhenAHoleAboveIsReused) {
-  // A hole at the top of a 1 MiB card and one big object whose header block sits
-  // at 1024, right behind the catalogue sectors: the catalogue may grow to 8
-  // entries (512 + 8 * 64 = 1024), never further.
+  // A hole at the top of a 1 MiB card, a small keeper below it and one big object
+  // whose header block sits at 1024, right behind the catalogue sectors: the
+  // catalogue may grow to 8 entries (512 + 8 * 64 = 1024), never further. The
+  // hole's object sorts last, so removing it rewrites only the header; BIG's
+  // entry takes a journal, which the hole holds.
   TCardFixture f(1024 * 1024);
   TZelto& z = f.Formatted();
-  const auto a = Pattern(16384, 1), big = Pattern(1021952, 2);
-  auto eA = MakeEntry(2, 0, "A", 16384);
+  const auto a = Pattern(16384, 1), keeper = Pattern(512, 3), big = Pattern(1020928, 2);
+  auto eA = MakeEntry(2, 0, "ZA", 16384);
   ASSERT_TRUE(z.AddObjectToZelto(&eA, a.data(), false));
+  auto eKeeper = MakeEntry(2, 0, "K", 512);
+  ASSERT_TRUE(z.AddObjectToZelto(&eKeeper, keeper.data(), false));
+  ASSERT_TRUE(z.FlushMMCDevice(true));
+  ASSERT_TRUE(z.DeleteCatEntry(Find(z, "ZA")));
+  ASSERT_TRUE(z.FlushMMCDevice(true));
   auto eBig = MakeEntry(2, 0, "BIG", static_cast<std::uint32_t>(big.size()));
   ASSERT_TRUE(z.AddObjectToZelto(&eBig, big.data(), false));
   ASSERT_EQ(1024u + 512u, eBig.intMMCAddress);
-  ASSERT_TRUE(z.DeleteCatEntry(Find(z, "A")));
   ASSERT_TRUE(z.FlushMMCDevice(true));
 
   std::vector<std::string> aAccepted;
@@ -198,7 +204,7 @@ TEST(ZeltoPlacement, CatalogueNeverGrowsOverTheLowestObjectWhenAHoleAboveIsReuse
     const auto data = Pattern(512, 100 + k);
     if (z.AddObjectToZelto(&e, data.data(), false)) aAccepted.push_back(zelto::EntryName(e));
   }
-  EXPECT_EQ(7u, aAccepted.size());
+  EXPECT_EQ(6u, aAccepted.size());
   ASSERT_TRUE(z.FlushMMCDevice(true));
 
   TZelto& z2 = f.Open();

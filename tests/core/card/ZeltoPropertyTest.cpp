@@ -138,7 +138,10 @@ class TPropertyRun {
         const std::string strOld = zelto::EntryName(*p);
         TRZelto_CatalogueEntry r = *p;
         zelto::SetEntryName(r, NewName());
-        ASSERT_TRUE(Z().UpdateCatEntry(p, &r));
+        if (!Z().UpdateCatEntry(p, &r)) {
+          ExpectNoRoomForTheJournal();
+          break;
+        }
         aModel[zelto::EntryName(r)] = aModel[strOld];
         aModel.erase(strOld);
         break;
@@ -149,15 +152,19 @@ class TPropertyRun {
         if (!p) break;
         TRZelto_CatalogueEntry r = *p;
         r.intObjectMaintype = zelto::kTypeDeleted;
-        ASSERT_TRUE(Z().UpdateCatEntry(p, &r));
+        if (!Z().UpdateCatEntry(p, &r)) ExpectNoRoomForTheJournal();
         break;
       }
       case 12:
       case 13: {  // for good
         const PRZelto_CatalogueEntry p = Pick([](const TRZelto_CatalogueEntry&) { return true; });
         if (!p) break;
-        aModel.erase(zelto::EntryName(*p));
-        ASSERT_TRUE(Z().DeleteCatEntry(p));
+        const std::string strName = zelto::EntryName(*p);
+        if (!Z().DeleteCatEntry(p)) {
+          ExpectNoRoomForTheJournal();
+          break;
+        }
+        aModel.erase(strName);
         break;
       }
       case 14: {  // purge
@@ -165,8 +172,12 @@ class TPropertyRun {
         for (auto p : Z().aCatalogue())
           if (p->intObjectMaintype == zelto::kTypeDeleted) a.push_back(p);
         for (auto p : a) {
-          aModel.erase(zelto::EntryName(*p));
-          ASSERT_TRUE(Z().DeleteCatEntry(p));
+          const std::string strName = zelto::EntryName(*p);
+          if (!Z().DeleteCatEntry(p)) {
+            ExpectNoRoomForTheJournal();
+            break;
+          }
+          aModel.erase(strName);
         }
         break;
       }
@@ -179,6 +190,16 @@ class TPropertyRun {
         FillGap();
         break;
     }
+  }
+
+  // A change refused on a card too full for the catalogue's journal, and only that.
+  void ExpectNoRoomForTheJournal() {
+    ASSERT_FALSE(f.rMessages.aShown.empty());
+    EXPECT_EQ(f.rMessages.aShown.back().strText.rfind("Error - The card in 'memcard' is too full to change its catalogue "
+                                                      "safely",
+                                                      0),
+              0u);
+    ++intRefusals;
   }
 
   void Convert(TDiscConversion conversion) {

@@ -1,6 +1,7 @@
 #pragma once
 // A card in memory for tests: it can refuse to open, report no medium, fail the
-// Nth read, write or sync, return short reads, and lose unsynced writes. Devices
+// Nth read, write or sync, return short reads, lose unsynced writes, and forget
+// them at a failed sync. Devices
 // claim it as files are claimed (many readers or one writer, until the device
 // object goes); the claims are counted always but refused only when the card
 // says so, because many tests change a card behind a store that holds it.
@@ -37,6 +38,11 @@ struct TMemoryCard {
   int intFailReadAt = 0;
   int intFailWriteAt = 0;
   int intFailSyncAt = 0;
+  // A failed sync forgets what was written since the last good one, as Linux marks
+  // such pages clean after a write-back error: the card's durable bytes show there
+  // again, and a later sync succeeds without them.
+  bool lFailedSyncForgets = false;
+  std::vector<std::pair<std::uint64_t, std::size_t>> aUnsynced;  // writes since the last good sync
   // Kill: from the Nth operation (counting as intFailAnyAt) on, every write and sync
   // fails and changes nothing, as when the process died there; 0 = never.
   int intKillAt = 0;
@@ -112,15 +118,22 @@ class TMemoryBlockDevice final : public TBlockDevice {
     }
     std::memcpy(FpCard->aVisible.data() + intOffset, pBuffer, intCount);
     FpCard->aWriteLog.emplace_back(intOffset, intCount);
+    FpCard->aUnsynced.emplace_back(intOffset, intCount);
     return true;
   }
   bool Sync(std::string& strReason) override {
     if (FpCard->fnBeforeChange) FpCard->fnBeforeChange();
     if (FpCard->FailsNow(FpCard->intSyncs, FpCard->intFailSyncAt) || FpCard->Killed()) {
+      if (FpCard->lFailedSyncForgets && !FpCard->Killed()) {
+        for (const auto& [intAt, intCount] : FpCard->aUnsynced)
+          std::memcpy(FpCard->aVisible.data() + intAt, FpCard->aDurable.data() + intAt, intCount);
+        FpCard->aUnsynced.clear();
+      }
       strReason = "Input/output error";
       return false;
     }
     FpCard->aDurable = FpCard->aVisible;
+    FpCard->aUnsynced.clear();
     return true;
   }
   // As the file device: the same mode again re-answers, the other mode gives up
