@@ -9,6 +9,7 @@
 #include "cli/CliObjects.h"
 #include "core/check/CardRecover.h"
 #include "core/check/CatalogueArea.h"
+#include "core/pcfiles/OutputFile.h"
 #include "core/ui/Progress.h"
 
 namespace {
@@ -20,6 +21,14 @@ int RunRecover(TCliContext& rContext, const TCliArgs& rArgs) {
   if (rArgs.Has("--force") && !strTo) return CliUsageError("recover", "--force goes with --to.");
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Mending, lInPlace ? TCardAccess::Write : TCardAccess::Read);
   if (!pZelto) return kExitFailure;
+  // What would refuse the image is said before the card is scanned for minutes.
+  if (const zelto::TROutputCheck rCheck = zelto::CheckOutputPath(strTo.value_or(""), rArgs.Has("--force"),
+                                                                 pZelto->strDeviceName());
+      strTo && rCheck.problem != zelto::TOutputProblem::None) {
+    rContext.Messages().Error(rCheck.strText +
+                              (rCheck.problem == zelto::TOutputProblem::Exists ? " Use --force to replace it." : ""));
+    return kExitFailure;
+  }
   TRRecovered rRecovered;
   TProgress& rProgress = rContext.Progress();
   rProgress.Start("Looking for objects on the card...", true, true);
