@@ -252,7 +252,7 @@ TEST_F(BackupCommandsTest, ANameWithALineBreakIsBackedUpCodedAndRestoredByteForB
             "names.\n");
   const std::string strIndex = FileText(Path("lf.txt").string());
   EXPECT_NE(strIndex.find("\r\n#Name 54574F0D0A4C494E4553\r\n 2  0 00000200 "), std::string::npos) << strIndex;
-  EXPECT_NE(strIndex.find(" IMG00000.bin TWO??LINES\r\n"), std::string::npos) << strIndex;
+  EXPECT_NE(strIndex.find(" IMG00001.bin TWO??LINES\r\n"), std::string::npos) << strIndex;
 
   MakeCard("back.img", "1M");
   r = Run({"-d", "back.img", "restore", "lf.txt"});

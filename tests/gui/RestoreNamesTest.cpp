@@ -2,6 +2,7 @@
 // the user did not edit goes back to the card under its own name, byte for byte.
 
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,7 +15,7 @@ class TRestoreNamesTest : public QObject {
 
  private slots:
   void rowsShownButNotEditedKeepTheirNames() {
-    const std::vector<TRTestObject> aObjects = {TestObject(zelto::kTypeTool, 0, "MY TOOL", 1000),
+    const std::vector<TRTestObject> aObjects = {TestObject(zelto::kTypeTool, 0, "MY TOOL", 1024),
                                                 TestObject(zelto::kTypeTool, 0, " LEAD", 700),
                                                 TestObject(zelto::kTypeTool, 0, "OTHER", 600)};
     TCommandsWindow w(aObjects, 1, 512 * 1024, true, {{"RestorePreFormat", 1}});
@@ -34,11 +35,12 @@ class TRestoreNamesTest : public QObject {
         if (!pDialog || !pDialog->isVisible()) return fnPoll();
         ++intShown;
         auto* pGrid = pDialog->findChild<QAbstractItemView*>("strnggrdObjects");
+        // By card address, OTHER (placed last) is the first row.
         for (int intRow : {1, 2, 0}) pGrid->setCurrentIndex(pGrid->model()->index(intRow, 2));
-        pGrid->setCurrentIndex(pGrid->model()->index(2, 2));
         auto* pName = pDialog->findChild<QLineEdit*>("edtZeltoName");
-        if (pName->text() == QStringLiteral("OTHER")) pName->setText(QStringLiteral("RENAMED"));
-        pGrid->setCurrentIndex(pGrid->model()->index(0, 2));
+        QCOMPARE(pName->text(), QStringLiteral("OTHER"));
+        pName->setText(QStringLiteral("RENAMED"));
+        pGrid->setCurrentIndex(pGrid->model()->index(2, 2));
         pDialog->findChild<QPushButton*>("btbtnOK")->click();
       });
     };
