@@ -46,13 +46,12 @@ TEST_F(BackupCommandsTest, BackupWritesTheIndexLinesAndTheImages) {
   EXPECT_EQ(strIndex.substr(0, 22), "ZeltoExplorer Backup (");
   EXPECT_EQ(strIndex[intHeaderEnd - 1], ')');
   const std::string strId = zelto::ParseBackupIndex(strIndex).strId;
-  EXPECT_EQ(strIndex.substr(intHeaderEnd + 2),
-            zelto::BackupIdLine(strId, 3) +
-                "\r\n"
-                " 3  3 00000200 001CAE00 IMG00000.bin TAPE\r\n"
-                " 3  1 00032000 001CB200 IMG00001.bin GAMES.ELITE\r\n"
-                " 2  0 00000C00 001FD400 IMG00002.bin TOOL\r\n" +
-                zelto::BackupEndLine(strId) + "\r\n");
+  EXPECT_EQ(strIndex.substr(intHeaderEnd + 2), zelto::BackupIdLine(strId, 3) +
+                                                   "\r\n"
+                                                   " 3  3 00000200 001CAE00 IMG00000.bin TAPE\r\n"
+                                                   " 3  1 00032000 001CB200 IMG00001.bin GAMES.ELITE\r\n"
+                                                   " 2  0 00000C00 001FD400 IMG00002.bin TOOL\r\n" +
+                                                   zelto::BackupEndLine(strId) + "\r\n");
   EXPECT_TRUE(SameBytes(FileBytes(Image("20171110", "IMG00001.bin")), DFSSide(800, 204800, 0x12F)));
   EXPECT_TRUE(SameBytes(FileBytes(Image("20171110", "IMG00002.bin")), Resized(cmdfix::Pattern(3000, 1), 3072)));
   EXPECT_EQ(FileBytes(Image("20171110", "IMG00000.bin")).size(), 512u);
@@ -175,7 +174,8 @@ TEST_F(BackupCommandsTest, ABackupNeverWritesIntoAnImageFolderThatHoldsOtherFile
                          : TLines{"-d", "other.img", "backup", "x.bak"});
     EXPECT_EQ(r.intExit, 1);
     EXPECT_EQ(r.strErr,
-              "The image folder 'x' belongs to the backup 'x.txt', so it is not replaced. Choose another name for the backup. Nothing was written.\n");
+              "The image folder 'x' belongs to the backup 'x.txt', so it is not replaced. Choose another name for the "
+              "backup. Nothing was written.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("x.bak")));
     EXPECT_TRUE(SameBytes(FileBytes(Image("x", "IMG00000.bin")), aImage));
   }

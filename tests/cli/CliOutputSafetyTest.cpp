@@ -25,7 +25,9 @@ class CliOutputSafetyTest : public TCliTest {
     WriteSettings("[General]\nMMCDrive=card.img\n");
     aCard = ReadFile("card.img");
   }
-  std::string CardText() const { return "The file 'card.img' is the card in use: it is never written to. Nothing was written.\n"; }
+  std::string CardText() const {
+    return "The file 'card.img' is the card in use: it is never written to. Nothing was written.\n";
+  }
   TBytes aCard;
 };
 
@@ -70,7 +72,8 @@ TEST_F(CliOutputSafetyTest, ForceNeverWritesThroughALinkNorOntoAPipe) {
        "The file 'link.img' is a symbolic link: it is never replaced. Nothing was written.\n"},
       {{"get", "--force", "-o", "link.img", "Util"},
        "The file 'link.img' is a symbolic link: it is never replaced. Nothing was written.\n"},
-      {{"get", "--force", "-o", "node", "Util"}, "The file 'node' is a pipe: it is never replaced. Nothing was written.\n"},
+      {{"get", "--force", "-o", "node", "Util"},
+       "The file 'node' is a pipe: it is never replaced. Nothing was written.\n"},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.aArgs[0] + " " + c.aArgs[2]);

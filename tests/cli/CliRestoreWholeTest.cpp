@@ -82,8 +82,9 @@ TEST_F(CliRestoreWholeTest, TheEndCountsTheCardNotTheAttempts) {
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.OutLines().size(), 1u);
   EXPECT_EQ(Run({"ls"}).OutLines().size(), 1u);
-  EXPECT_EQ(r.strErr, "Restore incomplete: 1 of 2 objects restored.\n"
-                      "  IMG00000.bin 'abc': replaced by a later object of the same kind and name\n");
+  EXPECT_EQ(r.strErr,
+            "Restore incomplete: 1 of 2 objects restored.\n"
+            "  IMG00000.bin 'abc': replaced by a later object of the same kind and name\n");
 }
 
 }  // namespace

@@ -58,11 +58,10 @@ class TBackupCommandsTest : public QObject {
             w.Entry("OLD")->intMMCAddress < pElite->intMMCAddress);
     const std::string strId = zelto::ParseBackupIndex(FileBytes(strIndex).toStdString()).strId;
     QCOMPARE(strId.size(), std::size_t{16});
-    const QByteArray strExpected = "ZeltoExplorer Backup (" +
-                                   QLocale().toString(kNow, QLocale::ShortFormat).toLatin1() + ")\r\n" +
-                                   QByteArray::fromStdString(zelto::BackupIdLine(strId, 3)) + "\r\n" +
-                                   IndexLine(*pDFS, 0) + IndexLine(*pB, 1) + IndexLine(*pElite, 2) +
-                                   QByteArray::fromStdString(zelto::BackupEndLine(strId)) + "\r\n";
+    const QByteArray strExpected =
+        "ZeltoExplorer Backup (" + QLocale().toString(kNow, QLocale::ShortFormat).toLatin1() + ")\r\n" +
+        QByteArray::fromStdString(zelto::BackupIdLine(strId, 3)) + "\r\n" + IndexLine(*pDFS, 0) + IndexLine(*pB, 1) +
+        IndexLine(*pElite, 2) + QByteArray::fromStdString(zelto::BackupEndLine(strId)) + "\r\n";
     QCOMPARE(FileBytes(strIndex), strExpected);
     QVERIFY(strExpected.contains(" 3  1 00001000 "));  // the fixed columns of a DFS image
     const QDir images(dir.filePath("x"));

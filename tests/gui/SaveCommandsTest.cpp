@@ -209,9 +209,9 @@ class TSaveCommandsTest : public QObject {
     const QString strBad = dir.filePath("missing/a.bin");
     w.rDialogs.aAnswers = {strBad, dir.filePath("b.bin")};
     w.Action("mnuPopupSaveObject")->trigger();
-    QCOMPARE(w.MessageTexts(), std::vector<std::string>({"Could not create file '" +
-                                                         QDir::toNativeSeparators(strBad).toStdString() + "'.\n" +
-                                                         std::generic_category().message(ENOENT)}));
+    QCOMPARE(w.MessageTexts(),
+             std::vector<std::string>({"Could not create file '" + QDir::toNativeSeparators(strBad).toStdString() +
+                                       "'.\n" + std::generic_category().message(ENOENT)}));
     QCOMPARE(w.Messages().aShown[0].kind, TMsgKind::Error);
     QCOMPARE(FileBytes(dir.filePath("b.bin")), Bytes(aObjects[1].aData));
   }

@@ -22,8 +22,8 @@ int RunRecover(TCliContext& rContext, const TCliArgs& rArgs) {
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Mending, lInPlace ? TCardAccess::Write : TCardAccess::Read);
   if (!pZelto) return kExitFailure;
   // What would refuse the image is said before the card is scanned for minutes.
-  if (const zelto::TROutputCheck rCheck = zelto::CheckOutputPath(strTo.value_or(""), rArgs.Has("--force"),
-                                                                 pZelto->strDeviceName());
+  if (const zelto::TROutputCheck rCheck =
+          zelto::CheckOutputPath(strTo.value_or(""), rArgs.Has("--force"), pZelto->strDeviceName());
       strTo && rCheck.problem != zelto::TOutputProblem::None) {
     rContext.Messages().Error(rCheck.strText +
                               (rCheck.problem == zelto::TOutputProblem::Exists ? " Use --force to replace it." : ""));

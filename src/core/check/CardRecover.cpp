@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/add/PCFile.h"
 #include "core/card/Zelto.h"
 #include "core/check/CardRepair.h"
 #include "core/check/CatalogueArea.h"
-#include "core/add/PCFile.h"
 #include "core/pcfiles/OutputFile.h"
 #include "core/ui/Progress.h"
 #include "core/ui/UserMessages.h"
@@ -170,8 +170,7 @@ TRecoverEnd WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, c
   // The card itself, a link or a device is refused before anything is read or written.
   const TROutputCheck rCheck = CheckOutputPath(strPath, lReplace, rZelto.strDeviceName());
   if (rCheck.problem != TOutputProblem::None) {
-    rMessages.Error(rCheck.strText +
-                    (rCheck.problem == TOutputProblem::Exists ? " Use --force to replace it." : ""));
+    rMessages.Error(rCheck.strText + (rCheck.problem == TOutputProblem::Exists ? " Use --force to replace it." : ""));
     return TRecoverEnd::Failed;
   }
   TOutputFile rFile;
@@ -183,8 +182,7 @@ TRecoverEnd WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, c
        !rFile.Commit(rMessages)))
     rEnd = TRecoverEnd::Failed;
   rFile.Discard();
-  if (rEnd == TRecoverEnd::Failed)
-    rMessages.Error("Error - The card image '" + strPath + "' could not be written.");
+  if (rEnd == TRecoverEnd::Failed) rMessages.Error("Error - The card image '" + strPath + "' could not be written.");
   return rEnd;
 }
 

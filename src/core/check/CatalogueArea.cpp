@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/card/Zelto.h"
 #include "core/add/PCFile.h"
+#include "core/card/Zelto.h"
 #include "core/pcfiles/OutputFile.h"
 #include "core/ui/UserMessages.h"
 

@@ -45,8 +45,7 @@ bool IsOwnFileName(const std::string& strName) {
   const std::size_t intTilde = strName.find('~');
   const std::string strBase = strName.substr(0, intTilde);
   if (intTilde != std::string::npos &&
-      (intTilde + 1 == strName.size() ||
-       strName.find_first_not_of("0123456789", intTilde + 1) != std::string::npos))
+      (intTilde + 1 == strName.size() || strName.find_first_not_of("0123456789", intTilde + 1) != std::string::npos))
     return false;
   return strBase == kBackupIdFileName || IsBackupImageFileName(strBase);
 }
@@ -71,8 +70,7 @@ std::string OtherIndexOf(const std::string& strFolder, const std::string& strInd
   std::error_code ec;
   for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().stem() != folder.filename() || it->path().filename() == folder.filename()) continue;
-    if (fs::equivalent(it->path(), PathFromText(strIndexPath), ec) || it->is_symlink(ec) ||
-        !it->is_regular_file(ec))
+    if (fs::equivalent(it->path(), PathFromText(strIndexPath), ec) || it->is_symlink(ec) || !it->is_regular_file(ec))
       continue;
     std::ifstream file(it->path(), std::ios::binary);
     char aHead[sizeof kBackupHeaderText - 1] = {};
@@ -205,16 +203,16 @@ std::string zelto::BackupFolderOfOtherText(const std::string& strFolder, const s
 }
 
 std::string zelto::BackupCodedNamesNote(const std::vector<std::string>& aNames) {
-  std::string strNote = aNames.size() == 1
-                            ? "1 object has a name that an index line cannot hold as it is:"
-                            : std::to_string(aNames.size()) + " objects have names that an index line cannot hold as "
-                                                              "they are:";
+  std::string strNote = aNames.size() == 1 ? "1 object has a name that an index line cannot hold as it is:"
+                                           : std::to_string(aNames.size()) +
+                                                 " objects have names that an index line cannot hold as "
+                                                 "they are:";
   for (const std::string& strName : aNames) strNote += "\n  '" + PrintableText(strName, true) + "'";
   return strNote + "\nThe index gives them in a coded form that a restore turns back into the same names.";
 }
 
 std::string zelto::BackupTargetProblem(const std::string& strIndexPath, bool lReplace,
-                                      const std::string& strCardDevice) {
+                                       const std::string& strCardDevice) {
   const std::string strFolder = BackupImageFolder(strIndexPath);
   if (strFolder == strIndexPath)
     return "The index file name '" + strIndexPath + "' has no extension, so its image folder would have the same name.";
@@ -339,9 +337,8 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
   bool lIndexWritten = false;
   if (lBeside) {
     // The earlier backup stays until the new one is complete.
-    lIndexWritten =
-        lComplete && ReplaceFolder(strBuild, strFolder, rMessages) &&
-        WriteIndexFile(strIndexPath, strIndex, rZelto.strDeviceName(), rMessages);
+    lIndexWritten = lComplete && ReplaceFolder(strBuild, strFolder, rMessages) &&
+                    WriteIndexFile(strIndexPath, strIndex, rZelto.strDeviceName(), rMessages);
     if (!lComplete) {
       std::error_code ec;
       fs::remove_all(PathFromText(strBuild), ec);

@@ -100,9 +100,7 @@ bool ReadNameLine(std::string_view strLine, std::string& strName) {
   return true;
 }
 
-bool IsBackupId(std::string_view str) {
-  return str.size() == 16 && std::all_of(str.begin(), str.end(), IsHexDigit);
-}
+bool IsBackupId(std::string_view str) { return str.size() == 16 && std::all_of(str.begin(), str.end(), IsHexDigit); }
 
 // "#ZeltoExplorer Backup ID <id>, <n> objects".
 bool ReadIdLine(std::string_view strLine, std::string& strId, std::size_t& intCount) {

@@ -86,9 +86,9 @@ struct TRBackupIndex {
   std::vector<TRBackupIndexObject> aObjects;
   std::size_t intBadLine = 0;
   std::string strProblem;
-  std::string strId;               // the backup's ID; empty in a backup without one (older versions)
-  std::size_t intCountGiven = 0;   // the number of objects the ID line gives
-  bool lEndMark = false;           // the end line with the same ID closes the index
+  std::string strId;              // the backup's ID; empty in a backup without one (older versions)
+  std::size_t intCountGiven = 0;  // the number of objects the ID line gives
+  bool lEndMark = false;          // the end line with the same ID closes the index
 };
 
 // Reads the text of an index file. Lines end with CR LF, LF or CR. Lines that begin

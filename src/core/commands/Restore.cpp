@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/add/AddMessages.h"
 #include "core/add/PCFile.h"
@@ -59,14 +60,26 @@ std::string FolderBackupId(const std::string& strFolder) {
   return strId.empty() ? std::string("?") : strId;
 }
 
+// The card's entries by address, to find what the import added.
+using TByAddress = std::unordered_map<std::uint32_t, const TRZelto_CatalogueEntry*>;
+
+TByAddress EntriesByAddress(const TZelto& rZelto) {
+  TByAddress aByAddress;
+  aByAddress.reserve(rZelto.aCatalogue().size());
+  for (const PRZelto_CatalogueEntry p : rZelto.aCatalogue()) aByAddress.emplace(p->intMMCAddress, p);
+  return aByAddress;
+}
+
 // The entry the card holds for an object the import added, if it still holds it: a
 // later object of the same kind and name may have replaced it.
-const TRZelto_CatalogueEntry* OnCard(const TZelto& rZelto, const TRZelto_CatalogueEntry& rAdded) {
-  for (const PRZelto_CatalogueEntry p : rZelto.aCatalogue())
-    if (p->intMMCAddress == rAdded.intMMCAddress && p->intObjectMaintype == rAdded.intObjectMaintype &&
-        p->intSizeInBytes == rAdded.intSizeInBytes && EntryName(*p) == EntryName(rAdded))
-      return p;
-  return nullptr;
+const TRZelto_CatalogueEntry* OnCard(const TByAddress& aByAddress, const TRZelto_CatalogueEntry& rAdded) {
+  const auto it = aByAddress.find(rAdded.intMMCAddress);
+  if (it == aByAddress.end()) return nullptr;
+  const TRZelto_CatalogueEntry* p = it->second;
+  return p->intObjectMaintype == rAdded.intObjectMaintype && p->intSizeInBytes == rAdded.intSizeInBytes &&
+                 EntryName(*p) == EntryName(rAdded)
+             ? p
+             : nullptr;
 }
 
 std::string LeftOutLine(const TRZelto_RawCatalogueEntry& rEntry, const std::string& strWhy) {
@@ -101,7 +114,7 @@ std::string zelto::RestoreMustFormatQuestionText(std::size_t intObjects, const s
 }
 
 std::string zelto::RestoreNotWholeText(const std::string& strPath, std::size_t intUsable,
-                                      const TRBackupWholeness& rWhole) {
+                                       const TRBackupWholeness& rWhole) {
   std::string strText = "The backup '" + strPath + "' is not whole: " + std::to_string(intUsable) + " of its " +
                         std::to_string(rWhole.intObjects) + " objects can be restored.";
   for (const std::string& str : rWhole.aNotRestorable) strText += "\n  " + str;
@@ -132,9 +145,9 @@ std::uint64_t zelto::RestoreSpaceNeeded(const TAddList& aAddList) {
 }
 
 std::string zelto::RestoreIncompleteText(std::size_t intRestored, std::size_t intObjects,
-                                        const std::vector<std::string>& aLeftOut) {
-  std::string strText = "Restore incomplete: " + std::to_string(intRestored) + " of " + std::to_string(intObjects) +
-                        " objects restored.";
+                                         const std::vector<std::string>& aLeftOut) {
+  std::string strText =
+      "Restore incomplete: " + std::to_string(intRestored) + " of " + std::to_string(intObjects) + " objects restored.";
   for (const std::string& str : aLeftOut) strText += "\n  " + str;
   return strText;
 }
@@ -259,8 +272,8 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
   TRRestoreChoice rChoice = AskRestoreFormat(rZelto, rSettings, aAddList.size(), strIndexPath, format, rMessages);
   // A format would leave the card with less than the backup holds: the user says so twice.
   if (rChoice.lGoOn && rChoice.lFormat && !rWhole.lWhole())
-    rChoice.lGoOn = rMessages.AskCarefully(RestoreFormatNotWholeText(aAddList.size(), rWhole.intObjects)) ==
-                    TMsgAnswer::Yes;
+    rChoice.lGoOn =
+        rMessages.AskCarefully(RestoreFormatNotWholeText(aAddList.size(), rWhole.intObjects)) == TMsgAnswer::Yes;
   if (!rChoice.lGoOn) {
     rReport.result = TRestoreResult::Cancelled;
     if (!rWhole.lWhole()) rMessages.Information("Restore cancelled.");
@@ -279,11 +292,12 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
   // What counts is what the card holds afterwards, whatever the import attempted.
   std::vector<std::string> aLeftOut = rWhole.aNotRestorable;
   std::map<std::string, std::string> aWhy;  // image path -> why it is not on the card
+  const TByAddress aByAddress = EntriesByAddress(rZelto);
   for (std::size_t i = 0; rImport && i < aAddList.size() && i < rImport->aStatus.size(); ++i) {
     const TRZelto_RawCatalogueEntry& rEntry = aAddList[i];
     switch (rImport->aStatus[i]) {
       case TImportStatus::Added:
-        if (const TRZelto_CatalogueEntry* p = OnCard(rZelto, rEntry.rZeltoCatEntry)) {
+        if (const TRZelto_CatalogueEntry* p = OnCard(aByAddress, rEntry.rZeltoCatEntry)) {
           rReport.aRestored.push_back(*p);
           aWhy[rEntry.strFilePath];
         } else {
@@ -309,8 +323,8 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
       aLeftOut.push_back(LeftOutLine(rEntry, it->second));
   }
   rReport.intRestored = rReport.aRestored.size();
-  const bool lFailures = rImport && std::count(rImport->aStatus.begin(), rImport->aStatus.end(),
-                                               TImportStatus::Failed) != 0;
+  const bool lFailures =
+      rImport && std::count(rImport->aStatus.begin(), rImport->aStatus.end(), TImportStatus::Failed) != 0;
   if (!rImport || (rImport->lStoppedEarly && !lFailures)) {
     rReport.result = TRestoreResult::Cancelled;
     rMessages.Information("Restore cancelled.");

@@ -19,11 +19,11 @@
 #include "core/ui/UserMessages.h"
 
 enum class TRestoreIndexRead {
-  Objects,     // aAddList holds an entry for every object line whose image file exists
-  NotAnIndex,  // reported
-  Unreadable,  // the index file could not be read; reported
-  BadLine,     // a line could not be read; reported with its number, aAddList is empty
-  OtherBackup, // the image folder belongs to another backup than the index; reported, aAddList is empty
+  Objects,      // aAddList holds an entry for every object line whose image file exists
+  NotAnIndex,   // reported
+  Unreadable,   // the index file could not be read; reported
+  BadLine,      // a line could not be read; reported with its number, aAddList is empty
+  OtherBackup,  // the image folder belongs to another backup than the index; reported, aAddList is empty
 };
 
 // Whether a backup is whole: its index closed by its end line and listing every object

@@ -6,9 +6,9 @@
 
 #include "core/add/PCFile.h"
 #include "core/card/ZeltoObjects.h"
+#include "core/emulator/EmulatorImage.h"
 #include "core/pcfiles/NewPCFile.h"
 #include "core/pcfiles/OutputFile.h"
-#include "core/emulator/EmulatorImage.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

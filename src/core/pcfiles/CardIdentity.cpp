@@ -25,8 +25,8 @@ bool SameFile(const std::string& strA, const std::string& strB) {
 std::string LoopBackingFile(const std::string& strDevice) {
   struct stat rStat {};
   if (::stat(strDevice.c_str(), &rStat) != 0 || !S_ISBLK(rStat.st_mode)) return {};
-  const std::string strSys = "/sys/dev/block/" + std::to_string(major(rStat.st_rdev)) + ":" +
-                             std::to_string(minor(rStat.st_rdev));
+  const std::string strSys =
+      "/sys/dev/block/" + std::to_string(major(rStat.st_rdev)) + ":" + std::to_string(minor(rStat.st_rdev));
   for (const char* strLoop : {"/loop/backing_file", "/../loop/backing_file"}) {
     std::ifstream file(strSys + strLoop);
     std::string strLine;

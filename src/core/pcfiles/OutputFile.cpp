@@ -78,8 +78,7 @@ bool TOutputFile::Write(const void* pData, std::size_t intCount, TUserMessages& 
   return Failed(strReason, rMessages);
 }
 
-bool TOutputFile::WriteAt(std::uint64_t intOffset, const void* pData, std::size_t intCount,
-                          TUserMessages& rMessages) {
+bool TOutputFile::WriteAt(std::uint64_t intOffset, const void* pData, std::size_t intCount, TUserMessages& rMessages) {
   std::string strReason;
   if (FrFile.WriteAt(intOffset, pData, intCount, strReason)) return true;
   return Failed(strReason, rMessages);

@@ -41,8 +41,7 @@ class TOutputFile {
 
   // Checks the target and creates the passing file beside it. False with the problem
   // or "Could not create file '<path>'." and the reason shown.
-  bool Create(const std::string& strPath, bool lReplace, const std::string& strCardDevice,
-              TUserMessages& rMessages);
+  bool Create(const std::string& strPath, bool lReplace, const std::string& strCardDevice, TUserMessages& rMessages);
   // False, with "Could not write file '<path>'." and the reason shown, and the passing
   // file removed.
   bool Write(const void* pData, std::size_t intCount, TUserMessages& rMessages);

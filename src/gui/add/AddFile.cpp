@@ -581,7 +581,8 @@ void TfrmAddFile::pgctrlObjecttypeChange(int intPage) {
   TRZelto_RawCatalogueEntry* pEntry = CurrentEntry();
   if (FlLoading || FlImporting || !pEntry) return;
   // The name typed so far survives the page's reload of the row.
-  if (edtZeltoName->text() != FstrShownName) zelto::SetEntryName(pEntry->rZeltoCatEntry, ToLatin1(edtZeltoName->text()));
+  if (edtZeltoName->text() != FstrShownName)
+    zelto::SetEntryName(pEntry->rZeltoCatEntry, ToLatin1(edtZeltoName->text()));
   TRZelto_CatalogueEntry& rCat = pEntry->rZeltoCatEntry;
   if (intPage == pgFilingsystem) {
     rCat.intObjectMaintype = 1;

@@ -63,8 +63,8 @@ bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, cons
   if (!file.Create(NativePath(strPath), true, rZelto.strDeviceName(), rMessages)) return false;
   // A damaged entry gives what the card holds of it, and a warning once it is saved.
   const zelto::TObjectRead read = zelto::ReadObject(
-      rZelto, rEntry, [&](const std::uint8_t* p, std::uint32_t n) { return file.Write(p, n, rMessages); },
-      rProgress, rMessages);
+      rZelto, rEntry, [&](const std::uint8_t* p, std::uint32_t n) { return file.Write(p, n, rMessages); }, rProgress,
+      rMessages);
   if (read != zelto::TObjectRead::Done || !file.Commit(rMessages)) {
     file.Discard();
     return false;

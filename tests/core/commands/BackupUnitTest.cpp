@@ -37,8 +37,8 @@ class BackupUnitTest : public ::testing::Test {
   TRRestoreReport Restore(const std::string& strIndex) {
     TNoProgress noProgress;
     target.rMessages = TFakeMessages();
-    return RestoreZelto(*target.pZelto, target.rSettings, strIndex, TRestoreFormat::Always, aAddList,
-                        target.rMessages, noProgress);
+    return RestoreZelto(*target.pZelto, target.rSettings, strIndex, TRestoreFormat::Always, aAddList, target.rMessages,
+                        noProgress);
   }
   std::vector<std::string> TargetNames() {
     std::vector<std::string> aNames;

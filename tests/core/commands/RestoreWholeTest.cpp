@@ -23,7 +23,8 @@ class RestoreWholeTest : public ::testing::Test {
  protected:
   RestoreWholeTest() : source(4 * 1024 * 1024), target(4 * 1024 * 1024) {
     TZelto& z = source.Formatted();
-    for (int k = 0; k < 8; ++k) Put(z, 2, 0, "T" + std::to_string(k), Pattern(700 + 100 * k, static_cast<std::uint8_t>(k)));
+    for (int k = 0; k < 8; ++k)
+      Put(z, 2, 0, "T" + std::to_string(k), Pattern(700 + 100 * k, static_cast<std::uint8_t>(k)));
     TNoProgress noProgress;
     strIndex = folder.Path("b.txt");
     EXPECT_EQ(BackupZelto(z, strIndex, "d", false, noProgress, source.rMessages).result, TBackupResult::Done);
@@ -42,7 +43,9 @@ class RestoreWholeTest : public ::testing::Test {
     for (auto* p : target.pZelto->aCatalogue()) aNames.push_back(zelto::EntryName(*p));
     return aNames;
   }
-  std::string Image(int k) const { return folder.Path("b") + kSep + zelto::BackupImageFileName(static_cast<std::uint32_t>(k)); }
+  std::string Image(int k) const {
+    return folder.Path("b") + kSep + zelto::BackupImageFileName(static_cast<std::uint32_t>(k));
+  }
 
   TCardFixture source, target;
   TTempFolder folder;
@@ -106,12 +109,13 @@ TEST_F(RestoreWholeTest, ImagesThatAreEmptyOrOfTheWrongSizeArePassedOverAndListe
   const TRRestoreReport r = Restore(TRestoreFormat::AsSettings);
   EXPECT_EQ(r.result, TRestoreResult::Incomplete);
   EXPECT_EQ(r.intRestored, 6u);
-  const std::string strList = "\n  IMG00002.bin 'T5': the image is empty\n"
-                              "  IMG00005.bin 'T2': the image holds 100 bytes, the index gives 1024";
+  const std::string strList =
+      "\n  IMG00002.bin 'T5': the image is empty\n"
+      "  IMG00005.bin 'T2': the image holds 100 bytes, the index gives 1024";
   EXPECT_EQ(target.rMessages.Texts(),
-            (std::vector<std::string>{"The backup '" + strIndex + "' is not whole: 6 of its 8 objects can be restored." +
-                                          strList,
-                                      "Restore incomplete: 6 of 8 objects restored." + strList}));
+            (std::vector<std::string>{
+                "The backup '" + strIndex + "' is not whole: 6 of its 8 objects can be restored." + strList,
+                "Restore incomplete: 6 of 8 objects restored." + strList}));
   EXPECT_EQ(TargetNames().size(), 8u);  // P1, P2 and six restored
 }
 
