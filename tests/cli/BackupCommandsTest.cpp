@@ -45,10 +45,13 @@ TEST_F(BackupCommandsTest, BackupWritesTheIndexLinesAndTheImages) {
   ASSERT_NE(intHeaderEnd, std::string::npos);
   EXPECT_EQ(strIndex.substr(0, 22), "ZeltoExplorer Backup (");
   EXPECT_EQ(strIndex[intHeaderEnd - 1], ')');
-  EXPECT_EQ(strIndex.substr(intHeaderEnd + 2),
-            " 3  3 00000200 001CAE00 IMG00000.bin TAPE\r\n"
-            " 3  1 00032000 001CB200 IMG00001.bin GAMES.ELITE\r\n"
-            " 2  0 00000C00 001FD400 IMG00002.bin TOOL\r\n");
+  const std::string strId = zelto::ParseBackupIndex(strIndex).strId;
+  EXPECT_EQ(strIndex.substr(intHeaderEnd + 2), zelto::BackupIdLine(strId, 3) +
+                                                   "\r\n"
+                                                   " 3  3 00000200 001CAE00 IMG00000.bin TAPE\r\n"
+                                                   " 3  1 00032000 001CB200 IMG00001.bin GAMES.ELITE\r\n"
+                                                   " 2  0 00000C00 001FD400 IMG00002.bin TOOL\r\n" +
+                                                   zelto::BackupEndLine(strId) + "\r\n");
   EXPECT_TRUE(SameBytes(FileBytes(Image("20171110", "IMG00001.bin")), DFSSide(800, 204800, 0x12F)));
   EXPECT_TRUE(SameBytes(FileBytes(Image("20171110", "IMG00002.bin")), Resized(cmdfix::Pattern(3000, 1), 3072)));
   EXPECT_EQ(FileBytes(Image("20171110", "IMG00000.bin")).size(), 512u);
@@ -158,33 +161,29 @@ TEST_F(BackupCommandsTest, RestoreRefusesIndexFilesItCannotReadAndImportsNothing
 }
 
 // Two backups whose names differ in the extension alone share an image folder: the
-// second never writes into the first's.
+// second never writes into the first's, not even with --force.
 TEST_F(BackupCommandsTest, ABackupNeverWritesIntoAnImageFolderThatHoldsOtherFiles) {
   ASSERT_EQ(Run({"backup", "x.txt"}).intExit, 0);
   const TBytes aImage = FileBytes(Image("x", "IMG00000.bin"));
   MakeCard("other.img", "1M");
   PutOnCardImage(Path("other.img").string(), {{2, 0, "OTHER", cmdfix::Pattern(700, 9)}});
 
-  TRRun r = Run({"-d", "other.img", "backup", "x.bak"});
-  EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.strErr,
-            "The image folder 'x' exists already and is not empty. Nothing was written.\n"
-            "Use --force to replace the backup that is there.\n");
-  EXPECT_FALSE(std::filesystem::exists(Path("x.bak")));
-  EXPECT_TRUE(SameBytes(FileBytes(Image("x", "IMG00000.bin")), aImage));
+  for (const bool lForce : {false, true}) {
+    SCOPED_TRACE(lForce);
+    TRRun r = Run(lForce ? TLines{"-d", "other.img", "backup", "--force", "x.bak"}
+                         : TLines{"-d", "other.img", "backup", "x.bak"});
+    EXPECT_EQ(r.intExit, 1);
+    EXPECT_EQ(r.strErr,
+              "The image folder 'x' belongs to the backup 'x.txt', so it is not replaced. Choose another name for the "
+              "backup. Nothing was written.\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("x.bak")));
+    EXPECT_TRUE(SameBytes(FileBytes(Image("x", "IMG00000.bin")), aImage));
+  }
 
   MakeCard("new.img", "2M");
-  r = Run({"-d", "new.img", "restore", "x.txt"});
+  const TRRun r = Run({"-d", "new.img", "restore", "x.txt"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
   EXPECT_TRUE(SameBytes(Get("new.img", "TAPE"), Get("card.img", "TAPE")));
-
-  // With --force the other card's backup replaces the whole folder, leaving nothing behind.
-  r = Run({"-d", "other.img", "backup", "--force", "x.bak"});
-  EXPECT_EQ(r.intExit, 0) << r.strErr;
-  std::vector<std::string> aNames;
-  for (const auto& e : std::filesystem::directory_iterator(Path("x"))) aNames.push_back(e.path().filename().string());
-  EXPECT_EQ(aNames, std::vector<std::string>{"IMG00000.bin"});
-  EXPECT_EQ(FileBytes(Image("x", "IMG00000.bin")).size(), 1024u);
 }
 
 TEST_F(BackupCommandsTest, AnImageCutShortIsRefusedBeforeTheCardIsFormatted) {
@@ -192,12 +191,16 @@ TEST_F(BackupCommandsTest, AnImageCutShortIsRefusedBeforeTheCardIsFormatted) {
   std::filesystem::resize_file(Path("b/IMG00001.bin"), 1000);
   const TBytes aCard = ReadFile("card.img");
 
+  // Said first; the format is asked again, and no answer from a terminal is no.
   const TRRun r = Run({"restore", "--format", "b.txt"});
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strOut, "");
   EXPECT_EQ(r.strErr,
-            "The image 'b" + kSep + "IMG00001.bin' holds 1000 bytes, but line 3 of the backup indexfile gives 204800.\n"
-            "Nothing was imported.\n");
+            "Warning: The backup 'b.txt' is not whole: 2 of its 3 objects can be restored.\n"
+            "  IMG00001.bin 'GAMES.ELITE': the image holds 1000 bytes, the index gives 204800\n"
+            "The backup is not whole. Format the card all the same, and restore only 2 of its 3 objects onto it?\n"
+            "(no terminal to ask: answered no; use --yes to confirm)\n"
+            "Restore cancelled.\n");
   EXPECT_TRUE(ReadFile("card.img") == aCard);
 }
 
@@ -209,8 +212,12 @@ TEST_F(BackupCommandsTest, RestoreWithFormatOfAnIndexWithNothingUsableLeavesTheC
     std::size_t intImageBytes;  // none when 0 and strSizeColumn is not "00000000"
     std::string strErr;
   } const aCases[] = {
-      {"00000C00", 0, "No images to import found in 'one.txt'.\n"},
-      {"00000000", 0, "The image 'one" + kSep + "IMG00000.bin' is empty.\nNothing was imported.\n"},
+      {"00000C00", 0,
+       "No images to import found in 'one.txt'.\nThe backup 'one.txt' is not whole: 0 of its 1 objects can be "
+       "restored.\n  IMG00000.bin 'TOOL': the image is missing\n"},
+      {"00000000", 0,
+       "No images to import found in 'one.txt'.\nThe backup 'one.txt' is not whole: 0 of its 1 objects can be "
+       "restored.\n  IMG00000.bin 'TOOL': the image is empty\n"},
       {"00300000", 0x300000,
        "The objects of the backup 'one.txt' need 3146816 bytes, more than the card can hold (2088960 bytes).\n"
        "Nothing was imported.\n"},
@@ -231,16 +238,28 @@ TEST_F(BackupCommandsTest, RestoreWithFormatOfAnIndexWithNothingUsableLeavesTheC
   }
 }
 
-TEST_F(BackupCommandsTest, ANameWithALineBreakStopsTheBackupBeforeAnythingIsWritten) {
+// Every object that can be read is backed up: a name an index line cannot carry goes
+// into it coded, the end message lists it, and a restore gives back the same bytes.
+TEST_F(BackupCommandsTest, ANameWithALineBreakIsBackedUpCodedAndRestoredByteForByte) {
   MakeCard("lf.img", "1M");
-  PutOnCardImage(Path("lf.img").string(), {{2, 0, "TWO\r\nLINES", cmdfix::Pattern(100, 1)}});
-  const TRRun r = Run({"-d", "lf.img", "backup", "lf.txt"});
-  EXPECT_EQ(r.intExit, 1);
+  PutOnCardImage(Path("lf.img").string(),
+                 {{2, 0, "TWO\r\nLINES", cmdfix::Pattern(100, 1)}, {2, 0, "FINE", cmdfix::Pattern(200, 2)}});
+  TRRun r = Run({"-d", "lf.img", "backup", "lf.txt"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
   EXPECT_EQ(r.strErr,
-            "The object 'TWO??LINES' cannot be backed up: the name holds control characters. Rename it "
-            "first. Nothing was written.\n");
-  EXPECT_FALSE(std::filesystem::exists(Path("lf.txt")));
-  EXPECT_FALSE(std::filesystem::exists(Path("lf")));
+            "Zelto successfully backed up.\n1 object has a name that an index line cannot hold as it is:\n"
+            "  'TWO\\x0D\\x0ALINES'\nThe index gives them in a coded form that a restore turns back into the same "
+            "names.\n");
+  const std::string strIndex = FileText(Path("lf.txt").string());
+  EXPECT_NE(strIndex.find("\r\n#Name 54574F0D0A4C494E4553\r\n 2  0 00000200 "), std::string::npos) << strIndex;
+  EXPECT_NE(strIndex.find(" IMG00001.bin TWO??LINES\r\n"), std::string::npos) << strIndex;
+
+  MakeCard("back.img", "1M");
+  r = Run({"-d", "back.img", "restore", "lf.txt"});
+  EXPECT_EQ(r.intExit, 0) << r.strErr;
+  EXPECT_EQ(r.strErr, "Restore done.\n");
+  const TRRun rLs = Run({"-d", "back.img", "ls", "--raw"});
+  EXPECT_NE(rLs.strOut.find("TWO\\x0D\\x0ALINES"), std::string::npos) << rLs.strOut;
 }
 
 }  // namespace

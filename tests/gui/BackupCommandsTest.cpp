@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "commands/CommandsTestSupport.h"
+#include "core/commands/BackupIndex.h"
 
 namespace {
 
@@ -55,13 +56,17 @@ class TBackupCommandsTest : public QObject {
     const PRZelto_CatalogueEntry pDFS = w.Entry("DFS"), pB = w.Entry("B"), pElite = w.Entry("GAMES.ELITE");
     QVERIFY(pDFS->intMMCAddress < pB->intMMCAddress && pB->intMMCAddress < w.Entry("OLD")->intMMCAddress &&
             w.Entry("OLD")->intMMCAddress < pElite->intMMCAddress);
-    const QByteArray strExpected = "ZeltoExplorer Backup (" +
-                                   QLocale().toString(kNow, QLocale::ShortFormat).toLatin1() + ")\r\n" +
-                                   IndexLine(*pDFS, 0) + IndexLine(*pB, 1) + IndexLine(*pElite, 2);
+    const std::string strId = zelto::ParseBackupIndex(FileBytes(strIndex).toStdString()).strId;
+    QCOMPARE(strId.size(), std::size_t{16});
+    const QByteArray strExpected =
+        "ZeltoExplorer Backup (" + QLocale().toString(kNow, QLocale::ShortFormat).toLatin1() + ")\r\n" +
+        QByteArray::fromStdString(zelto::BackupIdLine(strId, 3)) + "\r\n" + IndexLine(*pDFS, 0) + IndexLine(*pB, 1) +
+        IndexLine(*pElite, 2) + QByteArray::fromStdString(zelto::BackupEndLine(strId)) + "\r\n";
     QCOMPARE(FileBytes(strIndex), strExpected);
     QVERIFY(strExpected.contains(" 3  1 00001000 "));  // the fixed columns of a DFS image
     const QDir images(dir.filePath("x"));
-    QCOMPARE(images.entryList(QDir::Files), QStringList({"IMG00000.bin", "IMG00001.bin", "IMG00002.bin"}));
+    QCOMPARE(images.entryList(QDir::Files),
+             QStringList({"IMG00000.bin", "IMG00001.bin", "IMG00002.bin", zelto::kBackupIdFileName}));
     QCOMPARE(FileBytes(images.filePath("IMG00000.bin")), Bytes(aObjects[3].aData));
     QCOMPARE(FileBytes(images.filePath("IMG00001.bin")), Bytes(aObjects[2].aData));
     QCOMPARE(FileBytes(images.filePath("IMG00002.bin")), Bytes(aObjects[0].aData));
@@ -89,9 +94,10 @@ class TBackupCommandsTest : public QObject {
 
     // The entry whose step reported Cancel is still written; nothing after it.
     QCOMPARE(rCancelling.aValues.size(), std::size_t{2});
-    QCOMPARE(QDir(dir.filePath("x")).entryList(QDir::Files), QStringList({"IMG00000.bin", "IMG00001.bin"}));
+    QCOMPARE(QDir(dir.filePath("x")).entryList(QDir::Files),
+             QStringList({"IMG00000.bin", "IMG00001.bin", zelto::kBackupIdFileName}));
     QCOMPARE(FileBytes(dir.filePath("x/IMG00001.bin")), Bytes(aObjects[2].aData));
-    QCOMPARE(FileBytes(dir.filePath("x.txt")).count("\r\n"), 4);  // the index is complete
+    QCOMPARE(FileBytes(dir.filePath("x.txt")).count("\r\n"), 6);  // the index is complete, ID and end lines too
     QCOMPARE(w.MessageTexts(),
              std::vector<std::string>({"Zelto backup cancelled: the images of 2 of 3 objects were written."}));
     QCOMPARE(w.Messages().aShown[0].kind, TMsgKind::Information);

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <system_error>
 
 #include "commands/CommandsTestSupport.h"
 
@@ -207,13 +209,16 @@ class TSaveCommandsTest : public QObject {
     const QString strBad = dir.filePath("missing/a.bin");
     w.rDialogs.aAnswers = {strBad, dir.filePath("b.bin")};
     w.Action("mnuPopupSaveObject")->trigger();
-    QCOMPARE(w.MessageTexts(), std::vector<std::string>({"Could not create file '" +
-                                                         QDir::toNativeSeparators(strBad).toStdString() + "'."}));
+    QCOMPARE(w.MessageTexts(),
+             std::vector<std::string>({"Could not create file '" + QDir::toNativeSeparators(strBad).toStdString() +
+                                       "'.\n" + std::generic_category().message(ENOENT)}));
     QCOMPARE(w.Messages().aShown[0].kind, TMsgKind::Error);
     QCOMPARE(FileBytes(dir.filePath("b.bin")), Bytes(aObjects[1].aData));
   }
 
-  void anObjectThatCannotBeReadLeavesAnEmptyFile() {
+  // Nothing is left under the chosen name: an empty file would pass for the object, and
+  // would have replaced a file that was there.
+  void anObjectThatCannotBeReadLeavesNoFile() {
     // Larger than the cache, so that saving reads the card.
     TCommandsWindow w({TestObject(zelto::kTypeTool, 0, "BIG", 300000)});
     QTemporaryDir dir;
@@ -223,8 +228,8 @@ class TSaveCommandsTest : public QObject {
     w.Action("mnuPopupSaveObject")->trigger();
     QVERIFY(!w.MessageTexts().empty());
     QCOMPARE(w.MessageTexts().back(), std::string("Could not read from Zelto."));
-    QVERIFY(QFileInfo::exists(dir.filePath("big.bin")));
-    QCOMPARE(QFileInfo(dir.filePath("big.bin")).size(), qint64{0});
+    QVERIFY(!QFileInfo::exists(dir.filePath("big.bin")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
   }
 };
 

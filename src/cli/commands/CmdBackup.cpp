@@ -1,14 +1,12 @@
 // zelto backup INDEX: every object of the card into image files beside an index file.
 
 #include <ctime>
-#include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
-#include "core/add/PCFile.h"
 #include "core/commands/Backup.h"
 #include "core/commands/BackupIndex.h"
 
@@ -37,15 +35,14 @@ int RunBackup(TCliContext& rContext, const TCliArgs& rArgs) {
   const bool lForce = rArgs.Has("--force");
   TUserMessages& rMessages = rContext.Messages();
   // Everything that can be checked is, before the card is opened or anything written.
-  std::error_code ec;
-  if (!lForce && std::filesystem::symlink_status(zelto::PathFromText(strIndex), ec).type() !=
-                     std::filesystem::file_type::not_found) {
-    rMessages.Error("The file '" + strIndex + "' exists already. Use --force to replace it.");
-    return kExitFailure;
-  }
-  if (const std::string strProblem = zelto::BackupTargetProblem(strIndex, lForce); !strProblem.empty()) {
-    const bool lInUse = strProblem == zelto::BackupFolderInUseText(zelto::BackupImageFolder(strIndex));
-    rMessages.Error(strProblem + (lInUse ? "\nUse --force to replace the backup that is there." : ""));
+  const std::string strFolder = zelto::BackupImageFolder(strIndex);
+  if (const std::string strProblem = zelto::BackupTargetProblem(strIndex, lForce, rContext.Settings().strMMCDrive());
+      !strProblem.empty()) {
+    const bool lInUse = strProblem == zelto::BackupFolderInUseText(strFolder);
+    const bool lExists = strProblem == "The file '" + strIndex + "' exists already.";
+    rMessages.Error(strProblem + (lExists  ? " Use --force to replace it."
+                                  : lInUse ? "\nUse --force to replace the backup that is there."
+                                           : ""));
     return kExitFailure;
   }
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Read);
@@ -69,7 +66,9 @@ const TCliCommandRegistration kBackup({
                       "file per object, IMG00000.bin, IMG00001.bin and so on. The card is only read.\n"
                       "INDEX without an extension gets \".txt\". An existing index file, or an image\n"
                       "folder that holds files, is replaced only with --force: the new backup is then\n"
-                      "built beside the old one, which it replaces once it is complete.\n",
+                      "built beside the old one, which it replaces once it is complete. A folder that\n"
+                      "holds anything a backup did not write, or that another index file beside\n"
+                      "INDEX names, is never replaced.\n",
     .aOptions = {{"--force", "-f", "", "replace an existing backup once the new one is complete"}},
     .intMinArgs = 1,
     .intMaxArgs = 1,

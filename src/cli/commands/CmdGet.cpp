@@ -1,6 +1,5 @@
 // zelto get NAME [-o FILE]: an object's bytes as they lie on the card, into a PC file.
 
-#include <filesystem>
 #include <iostream>
 
 #include "cli/CliCommand.h"
@@ -8,6 +7,7 @@
 #include "cli/CliFiles.h"
 #include "cli/CliObjects.h"
 #include "core/card/ZeltoObjects.h"
+#include "core/pcfiles/OutputFile.h"
 #include "core/view/DamageText.h"
 
 namespace {
@@ -38,14 +38,15 @@ int RunGet(TCliContext& rContext, const TCliArgs& rArgs) {
     return kExitOK;
   }
   const bool lReplace = rArgs.Has("--force");
-  std::error_code ec;
-  if (!lReplace && std::filesystem::symlink_status(strPath, ec).type() != std::filesystem::file_type::not_found &&
-      !ec) {
-    rMessages.Error("The file '" + strPath + "' exists already. Use --force to replace it.");
+  // Checked before the card is read: the card itself, a link or a device is never the output.
+  if (const zelto::TROutputCheck rCheck = zelto::CheckOutputPath(strPath, lReplace, pZelto->strDeviceName());
+      rCheck.problem != zelto::TOutputProblem::None) {
+    rMessages.Error(rCheck.strText +
+                    (rCheck.problem == zelto::TOutputProblem::Exists ? " Use --force to replace it." : ""));
     return kExitFailure;
   }
-  TOutputFile rFile;
-  if (!rFile.Create(strPath, lReplace, rMessages)) return kExitFailure;
+  zelto::TOutputFile rFile;
+  if (!rFile.Create(strPath, lReplace, pZelto->strDeviceName(), rMessages)) return kExitFailure;
   TNoProgress rNoProgress;
   const bool lDone =
       zelto::ReadObject(

@@ -11,6 +11,7 @@
 #include "core/check/CardRecover.h"
 #include "core/check/CatalogueArea.h"
 #include "core/common/TextCompare.h"
+#include "core/pcfiles/OutputFile.h"
 #include "core/ui/Progress.h"
 
 namespace {
@@ -68,6 +69,14 @@ int RunRecover(TCliContext& rContext, const TCliArgs& rArgs) {
   // What the load said is wrong with the catalogue is what recovery is for: the
   // exit status follows what recovery does.
   rContext.ForgetLoadErrors();
+  // What would refuse the image is said before the card is scanned for minutes.
+  if (const zelto::TROutputCheck rCheck =
+          zelto::CheckOutputPath(strTo.value_or(""), rArgs.Has("--force"), pZelto->strDeviceName());
+      strTo && rCheck.problem != zelto::TOutputProblem::None) {
+    rContext.Messages().Error(rCheck.strText +
+                              (rCheck.problem == zelto::TOutputProblem::Exists ? " Use --force to replace it." : ""));
+    return kExitFailure;
+  }
   TRRecovered rRecovered;
   TProgress& rProgress = rContext.Progress();
   rProgress.Start("Looking for objects on the card...", true, true);

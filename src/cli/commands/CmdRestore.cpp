@@ -20,21 +20,15 @@ int RunRestore(TCliContext& rContext, const TCliArgs& rArgs) {
   const TZeltoExplorerSettings& rSettings = rContext.Settings();
   TUserMessages& rMessages = rContext.Messages();
   TAddList aAddList;
-  std::vector<std::string> aRestored;
-  const TRRestoreReport rReport = RestoreZelto(
-      *pZelto, rSettings, rArgs.aPositional()[0],
-      rArgs.Has("--format") ? TRestoreFormat::Always : TRestoreFormat::AsSettings, aAddList, rMessages,
-      rContext.Progress(), [&](TAddList& aList) -> std::optional<zelto::TImportResult> {
-        zelto::TImportResult rResult = zelto::ImportObjects(*pZelto, aList, rSettings, rMessages, rContext.Progress());
-        for (std::size_t i = 0; i < aList.size(); ++i)
-          if (rResult.aStatus[i] == zelto::TImportStatus::Added)
-            aRestored.push_back(zelto::PrintableText(CatalogueLine(aList[i].rZeltoCatEntry)));
-        return rResult;
-      });
-  // What was written reaches the card whatever happened after it, and is listed once it has.
+  const TRRestoreReport rReport =
+      RestoreZelto(*pZelto, rSettings, rArgs.aPositional()[0],
+                   rArgs.Has("--format") ? TRestoreFormat::Always : TRestoreFormat::AsSettings, aAddList, rMessages,
+                   rContext.Progress());
+  // What was written reaches the card whatever happened after it, and what the card
+  // holds of the backup is listed once it has.
   if (!rContext.FlushCard()) return kExitFailure;
   if (rReport.lFormatted) rContext.ForgetLoadErrors();
-  for (const std::string& strLine : aRestored) std::cout << strLine << "\n";
+  for (const TRZelto_CatalogueEntry& r : rReport.aRestored) std::cout << zelto::PrintableText(CatalogueLine(r)) << "\n";
   return rReport.result == TRestoreResult::Done ? kExitOK : kExitFailure;
 }
 
@@ -48,7 +42,10 @@ const TCliCommandRegistration kRestore({
                       "as 'zelto ls' prints it. With --format the card is formatted first without a\n"
                       "question; otherwise a card without a Zelto catalogue must be formatted (you are\n"
                       "asked), and the settings decide whether to offer a format. Whether an object of\n"
-                      "the same kind and name is replaced follows the import settings.\n",
+                      "the same kind and name is replaced follows the import settings. A backup that is\n"
+                      "not whole (images missing, empty or cut, or an index that ends early) is said\n"
+                      "to be so first; its other objects are restored, a format asks again (--yes\n"
+                      "answers), and the command ends with the objects left out and exit status 1.\n",
     .aOptions = {{"--format", "", "", "format the card before writing, without asking"}},
     .intMinArgs = 1,
     .intMaxArgs = 1,

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "core/add/PCFile.h"
 #include "core/card/Zelto.h"
 #include "core/check/CardRepair.h"
 #include "core/check/CatalogueArea.h"
+#include "core/pcfiles/OutputFile.h"
 #include "core/ui/Progress.h"
 #include "core/ui/UserMessages.h"
 
@@ -147,13 +148,14 @@ void ExcludeEntries(TZelto& rZelto, TRRecovered& rRecovered, const std::vector<b
 
 namespace {
 
-bool WriteAt(std::ofstream& rFile, std::int64_t intAt, const void* pBytes, std::size_t intCount) {
-  rFile.seekp(static_cast<std::streamoff>(intAt));
-  rFile.write(static_cast<const char*>(pBytes), static_cast<std::streamsize>(intCount));
-  return static_cast<bool>(rFile);
+// Where a write to the image failed, it has said so.
+bool WriteAt(TOutputFile& rFile, std::int64_t intAt, const void* pBytes, std::size_t intCount,
+             TUserMessages& rMessages) {
+  return rFile.WriteAt(static_cast<std::uint64_t>(intAt), pBytes, intCount, rMessages);
 }
 
-TRecoverEnd WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstream& rFile, TProgress& rProgress) {
+TRecoverEnd WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, TOutputFile& rFile, TProgress& rProgress,
+                       TUserMessages& rMessages) {
   std::vector<std::uint8_t> aArea(kFormatAreaSize, kFormatFill);
   const std::size_t intCatalogue = kHeaderSize + std::size_t{kEntrySize} * rRecovered.aEntries.size();
   aArea.resize(std::max<std::size_t>(aArea.size(), intCatalogue), kFormatFill);
@@ -164,7 +166,7 @@ TRecoverEnd WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstr
   std::memcpy(aArea.data(), &rHeader, sizeof rHeader);
   if (!rRecovered.aEntries.empty())
     std::memcpy(aArea.data() + kHeaderSize, rRecovered.aEntries.data(), intCatalogue - kHeaderSize);
-  if (!WriteAt(rFile, 0, aArea.data(), aArea.size())) return TRecoverEnd::Failed;
+  if (!WriteAt(rFile, 0, aArea.data(), aArea.size(), rMessages)) return TRecoverEnd::Failed;
   std::int64_t intAll = 0;
   for (const TRZelto_CatalogueEntry& e : rRecovered.aEntries) intAll += e.intSizeInBytes;
   std::int64_t intCopied = 0;
@@ -174,7 +176,7 @@ TRecoverEnd WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstr
     TRZelto_ObjectHeader rBlock{};
     std::memcpy(rBlock.strSignature, kObjectSignature, 8);
     rBlock.rCatEntry = e;
-    if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} - kObjectHeaderSize, &rBlock, sizeof rBlock))
+    if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} - kObjectHeaderSize, &rBlock, sizeof rBlock, rMessages))
       return TRecoverEnd::Failed;
     for (std::uint32_t intDone = 0; intDone < e.intSizeInBytes;) {
       if (rProgress.UpdateProgress(
@@ -183,7 +185,8 @@ TRecoverEnd WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstr
         return TRecoverEnd::Cancelled;
       const std::uint32_t n = std::min<std::uint32_t>(kScanPiece, e.intSizeInBytes - intDone);
       if (!rZelto.ReadMMC(aPiece.data(), std::int64_t{e.intMMCAddress} + intDone, n)) return TRecoverEnd::Failed;
-      if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} + intDone, aPiece.data(), n)) return TRecoverEnd::Failed;
+      if (!WriteAt(rFile, std::int64_t{e.intMMCAddress} + intDone, aPiece.data(), n, rMessages))
+        return TRecoverEnd::Failed;
       intDone += n;
       intCopied += n;
     }
@@ -195,25 +198,23 @@ TRecoverEnd WriteImage(TZelto& rZelto, const TRRecovered& rRecovered, std::ofstr
 
 TRecoverEnd WriteRecoveredImage(TZelto& rZelto, const TRRecovered& rRecovered, const std::filesystem::path& rPath,
                                 bool lReplace, TProgress& rProgress, TUserMessages& rMessages) {
-  std::error_code ec;
-  if (!lReplace && std::filesystem::symlink_status(rPath, ec).type() != std::filesystem::file_type::not_found) {
-    rMessages.Error("The file '" + rPath.string() + "' exists already. Use --force to replace it.");
+  const std::string strPath = TextFromPath(rPath);
+  // The card itself, a link or a device is refused before anything is read or written.
+  const TROutputCheck rCheck = CheckOutputPath(strPath, lReplace, rZelto.strDeviceName());
+  if (rCheck.problem != TOutputProblem::None) {
+    rMessages.Error(rCheck.strText + (rCheck.problem == TOutputProblem::Exists ? " Use --force to replace it." : ""));
     return TRecoverEnd::Failed;
   }
-  std::ofstream rFile(rPath, std::ios::binary | std::ios::trunc);
-  if (!rFile) {
-    rMessages.Error("Error - Could not create the file '" + rPath.string() + "'.");
-    return TRecoverEnd::Failed;
-  }
-  TRecoverEnd rEnd = WriteImage(rZelto, rRecovered, rFile, rProgress);
-  rFile.close();
-  if (rEnd == TRecoverEnd::Done && rFile.fail()) rEnd = TRecoverEnd::Failed;
-  if (rEnd == TRecoverEnd::Done)
-    std::filesystem::resize_file(rPath, static_cast<std::uintmax_t>(rZelto.intTotalMMCSizeUsable()), ec);
-  if (rEnd == TRecoverEnd::Done && ec) rEnd = TRecoverEnd::Failed;
-  if (rEnd != TRecoverEnd::Done) std::filesystem::remove(rPath, ec);
-  if (rEnd == TRecoverEnd::Failed)
-    rMessages.Error("Error - The card image '" + rPath.string() + "' could not be written.");
+  TOutputFile rFile;
+  if (!rFile.Create(strPath, lReplace, rZelto.strDeviceName(), rMessages)) return TRecoverEnd::Failed;
+  // The file under its passing name goes with rFile unless it is committed.
+  TRecoverEnd rEnd = WriteImage(rZelto, rRecovered, rFile, rProgress, rMessages);
+  if (rEnd == TRecoverEnd::Done &&
+      (!rFile.SetLength(static_cast<std::uint64_t>(rZelto.intTotalMMCSizeUsable()), rMessages) ||
+       !rFile.Commit(rMessages)))
+    rEnd = TRecoverEnd::Failed;
+  rFile.Discard();
+  if (rEnd == TRecoverEnd::Failed) rMessages.Error("Error - The card image '" + strPath + "' could not be written.");
   return rEnd;
 }
 

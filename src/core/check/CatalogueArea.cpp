@@ -1,11 +1,11 @@
 #include "core/check/CatalogueArea.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "core/add/PCFile.h"
 #include "core/card/Zelto.h"
-#include "core/common/NewFile.h"
+#include "core/pcfiles/OutputFile.h"
 #include "core/ui/UserMessages.h"
 
 namespace zelto {
@@ -68,17 +68,14 @@ bool SaveCatalogueBackup(TZelto& rZelto, std::int64_t intLength, const std::file
     rMessages.Error("Error - The card's catalogue area could not be read, so nothing was written to the card.");
     return false;
   }
-  // "x": an existing file is never replaced.
-  std::FILE* pFile = zelto::OpenNewFile(rPath);
-  bool lSaved = pFile && std::fwrite(aBytes.data(), 1, aBytes.size(), pFile) == aBytes.size();
-  if (pFile) lSaved = (std::fflush(pFile) == 0) && lSaved;
-  if (pFile) lSaved = (std::fclose(pFile) == 0) && lSaved;
-  if (!lSaved) {
-    std::error_code ec;
-    if (pFile) std::filesystem::remove(rPath, ec);
+  // Never replaces a file, and the name stands for the whole backup or for nothing.
+  TOutputFile rFile;
+  const std::string strPath = TextFromPath(rPath);
+  const bool lSaved = rFile.Create(strPath, false, rZelto.strDeviceName(), rMessages) &&
+                      rFile.Write(aBytes.data(), aBytes.size(), rMessages) && rFile.Commit(rMessages);
+  if (!lSaved)
     rMessages.Error("Error - The catalogue area could not be saved to '" + rPath.string() +
                     "', so nothing was written to the card.");
-  }
   return lSaved;
 }
 

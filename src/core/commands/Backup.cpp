@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -11,8 +12,9 @@
 #include "core/card/ObjectName.h"
 #include "core/card/ZeltoObjects.h"
 #include "core/commands/BackupIndex.h"
-#include "core/commands/DurableBatch.h"
-#include "core/commands/NewPCFile.h"
+#include "core/pcfiles/DurableBatch.h"
+#include "core/pcfiles/NewPCFile.h"
+#include "core/pcfiles/OutputFile.h"
 #include "core/view/DamageText.h"
 
 using namespace zelto;
@@ -35,6 +37,47 @@ fs::file_type TypeAt(const std::string& strPath) {
 bool IsEmptyFolder(const std::string& strPath) {
   std::error_code ec;
   return TypeAt(strPath) == fs::file_type::directory && fs::is_empty(PathFromText(strPath), ec) && !ec;
+}
+
+// A name a backup gives a file in its image folder: an image, the ID file, or one of
+// them under its passing name ("~" and a number) left by a backup that was stopped.
+bool IsOwnFileName(const std::string& strName) {
+  const std::size_t intTilde = strName.find('~');
+  const std::string strBase = strName.substr(0, intTilde);
+  if (intTilde != std::string::npos &&
+      (intTilde + 1 == strName.size() || strName.find_first_not_of("0123456789", intTilde + 1) != std::string::npos))
+    return false;
+  return strBase == kBackupIdFileName || IsBackupImageFileName(strBase);
+}
+
+// The first thing in the folder that no backup wrote: any folder, link or other file
+// than a backup's own regular files. Empty when there is none.
+std::string ForeignEntry(const std::string& strFolder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(PathFromText(strFolder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string strName = TextFromPath(it->path().filename());
+    if (!it->is_symlink(ec) && it->is_regular_file(ec) && IsOwnFileName(strName)) continue;
+    return strName;
+  }
+  return ec ? std::string("?") : std::string();
+}
+
+// Another index file beside strIndexPath whose image folder is also strFolder (the
+// same name with another extension): its images are not this backup's to replace.
+std::string OtherIndexOf(const std::string& strFolder, const std::string& strIndexPath) {
+  const fs::path folder = PathFromText(strFolder);
+  const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().stem() != folder.filename() || it->path().filename() == folder.filename()) continue;
+    if (fs::equivalent(it->path(), PathFromText(strIndexPath), ec) || it->is_symlink(ec) || !it->is_regular_file(ec))
+      continue;
+    std::ifstream file(it->path(), std::ios::binary);
+    char aHead[sizeof kBackupHeaderText - 1] = {};
+    if (file.read(aHead, sizeof aHead) && std::string_view(aHead, sizeof aHead) == kBackupHeaderText)
+      return TextFromPath(folder.parent_path() / it->path().filename());
+  }
+  return {};
 }
 
 enum class TImageCopy { Written, Pending, NotCreated, NotRead, NotWritten };
@@ -71,18 +114,19 @@ TImageCopy CopyObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry
 }
 
 // The index file, written last under a passing name and then named.
-bool WriteIndexFile(const std::string& strIndexPath, const std::string& strText, TUserMessages& rMessages) {
-  TNewPCFile file;
-  std::string strReason;
-  if (!file.CreateBeside(strIndexPath, strReason)) {
-    rMessages.Error(WithReason(CouldNotCreateText(strIndexPath), strReason));
-    return false;
-  }
-  if (!file.Write(strText.data(), strText.size(), strReason) || !file.Finish(strIndexPath, strReason)) {
-    rMessages.Error(WithReason(CouldNotWriteText(strIndexPath), strReason));
-    return false;
-  }
-  return true;
+bool WriteIndexFile(const std::string& strIndexPath, const std::string& strText, const std::string& strCardDevice,
+                    TUserMessages& rMessages) {
+  TOutputFile file;
+  return file.Create(strIndexPath, true, strCardDevice, rMessages) &&
+         file.Write(strText.data(), strText.size(), rMessages) && file.Commit(rMessages);
+}
+
+// The ID file, the first file of a new image folder: the folder is a backup's from then on.
+bool WriteIdFile(const std::string& strFolder, const std::string& strId, TUserMessages& rMessages) {
+  TOutputFile file;
+  const std::string strText = BackupIdFileText(strId);
+  return file.Create(BackupImagePath(strFolder, kBackupIdFileName), false, {}, rMessages) &&
+         file.Write(strText.data(), strText.size(), rMessages) && file.Commit(rMessages);
 }
 
 // Where the images are written: the image folder when it is new or empty, otherwise
@@ -124,19 +168,6 @@ bool ReplaceFolder(const std::string& strBuild, const std::string& strFolder, TU
   return true;
 }
 
-// The first object whose name the index cannot carry or a restore would refuse; true
-// when there is none.
-bool CheckNames(const std::vector<PRZelto_CatalogueEntry>& aEntries, TUserMessages& rMessages) {
-  for (const PRZelto_CatalogueEntry p : aEntries) {
-    if (p->intObjectMaintype == kTypeDeleted) continue;
-    const std::string strProblem = ObjectNameProblem(EntryName(*p));
-    if (strProblem.empty()) continue;
-    rMessages.Error(BackupNameRefusedText(EntryName(*p), strProblem));
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string zelto::BackupCancelledText(std::size_t intImagesWritten, std::size_t intObjectLines) {
@@ -160,23 +191,52 @@ std::string zelto::BackupFolderInUseText(const std::string& strFolder) {
   return "The image folder '" + strFolder + "' exists already and is not empty. Nothing was written.";
 }
 
-std::string zelto::BackupNameRefusedText(const std::string& strName, const std::string& strProblem) {
-  return "The object '" + PrintableText(strName) + "' cannot be backed up: " + strProblem +
-         ". Rename it first. Nothing was written.";
+std::string zelto::BackupFolderForeignText(const std::string& strFolder, const std::string& strEntry) {
+  return "The image folder '" + strFolder + "' holds '" + PrintableText(strEntry) +
+         "', which no backup wrote, so the folder is never replaced. Choose another name for the backup. Nothing "
+         "was written.";
 }
 
-std::string zelto::BackupTargetProblem(const std::string& strIndexPath, bool lReplace) {
+std::string zelto::BackupFolderOfOtherText(const std::string& strFolder, const std::string& strOtherIndex) {
+  return "The image folder '" + strFolder + "' belongs to the backup '" + strOtherIndex +
+         "', so it is not replaced. Choose another name for the backup. Nothing was written.";
+}
+
+std::string zelto::BackupCodedNamesNote(const std::vector<std::string>& aNames) {
+  std::string strNote = aNames.size() == 1 ? "1 object has a name that an index line cannot hold as it is:"
+                                           : std::to_string(aNames.size()) +
+                                                 " objects have names that an index line cannot hold as "
+                                                 "they are:";
+  for (const std::string& strName : aNames) strNote += "\n  '" + PrintableText(strName, true) + "'";
+  return strNote + "\nThe index gives them in a coded form that a restore turns back into the same names.";
+}
+
+std::string zelto::BackupTargetProblem(const std::string& strIndexPath, bool lReplace,
+                                       const std::string& strCardDevice) {
   const std::string strFolder = BackupImageFolder(strIndexPath);
   if (strFolder == strIndexPath)
     return "The index file name '" + strIndexPath + "' has no extension, so its image folder would have the same name.";
   const fs::file_type index = TypeAt(strIndexPath);
   if (index == fs::file_type::directory)
     return WithReason(CouldNotCreateText(strIndexPath), std::generic_category().message(EISDIR));
+  if (const TROutputCheck rCheck = CheckOutputPath(strIndexPath, true, strCardDevice);
+      rCheck.problem != TOutputProblem::None)
+    return rCheck.strText;
   std::error_code ec;
   const fs::path parent = PathFromText(strIndexPath).parent_path();
   if (!fs::is_directory(parent.empty() ? fs::path(".") : parent, ec)) return CouldNotCreateText(strIndexPath);
-  if (!lReplace && TypeAt(strFolder) != fs::file_type::not_found && !IsEmptyFolder(strFolder))
-    return BackupFolderInUseText(strFolder);
+  // Only a folder of a backup's own files is ever replaced, and only this backup's.
+  const fs::file_type folder = TypeAt(strFolder);
+  if (folder != fs::file_type::not_found && folder != fs::file_type::directory)
+    return BackupFolderForeignText(strFolder, TextFromPath(PathFromText(strFolder).filename()));
+  if (folder == fs::file_type::directory && !IsEmptyFolder(strFolder)) {
+    if (const std::string strEntry = ForeignEntry(strFolder); !strEntry.empty())
+      return BackupFolderForeignText(strFolder, strEntry);
+    if (const std::string strOther = OtherIndexOf(strFolder, strIndexPath); !strOther.empty())
+      return BackupFolderOfOtherText(strFolder, strOther);
+    if (!lReplace) return BackupFolderInUseText(strFolder);
+  }
+  if (!lReplace && index != fs::file_type::not_found) return "The file '" + strIndexPath + "' exists already.";
   return {};
 }
 
@@ -189,11 +249,19 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
                    [](const auto* a, const auto* b) { return a->intMMCAddress < b->intMMCAddress; });
 
   const std::string strFolder = BackupImageFolder(strIndexPath);
-  const std::string strProblem = BackupTargetProblem(strIndexPath, lReplace);
+  const std::string strProblem = BackupTargetProblem(strIndexPath, lReplace, rZelto.strDeviceName());
   if (!strProblem.empty()) rMessages.Error(strProblem);
   // A card that cannot be opened (the store has said so) would fail every object.
-  const bool lStart = strProblem.empty() && CheckNames(aByAddress, rMessages) && rZelto.StartBulktransfer();
-  const std::string strBuild = lStart ? MakeBuildFolder(strFolder, rMessages) : std::string();
+  const bool lStart = strProblem.empty() && rZelto.StartBulktransfer();
+  std::string strBuild = lStart ? MakeBuildFolder(strFolder, rMessages) : std::string();
+  const std::string strId = NewBackupId();
+  if (!strBuild.empty() && !WriteIdFile(strBuild, strId, rMessages)) {
+    if (strBuild != strFolder) {
+      std::error_code ec;
+      fs::remove_all(PathFromText(strBuild), ec);
+    }
+    strBuild.clear();
+  }
   if (strBuild.empty()) {
     rZelto.StopBulktransfer();
     rProgress.Finish();
@@ -201,7 +269,8 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
   }
   const bool lBeside = strBuild != strFolder;
 
-  std::string strIndex = BackupHeaderLine(strDateTime) + kBackupLineEnd;
+  std::string strIndex;
+  std::vector<std::string> aCodedNames;
   bool lCancelled = false;
   bool lWriteFailed = false;
   std::uint32_t intImageNumber = 0;
@@ -223,6 +292,7 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
         static_cast<float>(std::nearbyint(static_cast<double>(i) * 100.0 / static_cast<double>(aByAddress.size()))),
         "Object " + std::to_string(i) + " (" + EntryName(rEntry) + ") ");
     if (rEntry.intObjectMaintype == kTypeDeleted) continue;
+    if (!BackupNameFitsLine(EntryName(rEntry))) aCodedNames.push_back(EntryName(rEntry));
     // The number is used up whatever happens to the file, so images keep the index's numbers.
     const std::string strImage = BackupImageFileName(intImageNumber++);
     const std::string strPath = BackupImagePath(strBuild, strImage);
@@ -257,25 +327,29 @@ TRBackupReport BackupZelto(TZelto& rZelto, const std::string& strIndexPath, cons
   for (const PRZelto_CatalogueEntry p : aByAddress) {
     if (p->intObjectMaintype == kTypeDeleted) continue;
     if (rReport.intObjectLines++ < intImageNumber) continue;
+    if (!BackupNameFitsLine(EntryName(*p))) aCodedNames.push_back(EntryName(*p));
     strIndex += BackupIndexLine(*p, static_cast<std::uint32_t>(rReport.intObjectLines - 1)) + kBackupLineEnd;
   }
+  strIndex = BackupHeaderLine(strDateTime) + kBackupLineEnd + BackupIdLine(strId, rReport.intObjectLines) +
+             kBackupLineEnd + strIndex + BackupEndLine(strId) + kBackupLineEnd;
   const bool lComplete = rReport.intImagesWritten == rReport.intObjectLines;
 
   bool lIndexWritten = false;
   if (lBeside) {
     // The earlier backup stays until the new one is complete.
-    lIndexWritten =
-        lComplete && ReplaceFolder(strBuild, strFolder, rMessages) && WriteIndexFile(strIndexPath, strIndex, rMessages);
+    lIndexWritten = lComplete && ReplaceFolder(strBuild, strFolder, rMessages) &&
+                    WriteIndexFile(strIndexPath, strIndex, rZelto.strDeviceName(), rMessages);
     if (!lComplete) {
       std::error_code ec;
       fs::remove_all(PathFromText(strBuild), ec);
     }
   } else {
-    lIndexWritten = WriteIndexFile(strIndexPath, strIndex, rMessages);
+    lIndexWritten = WriteIndexFile(strIndexPath, strIndex, rZelto.strDeviceName(), rMessages);
   }
   rProgress.Finish();
 
-  const std::string strDamage = rReport.intDamagedImages ? "\n" + BackupDamageNote(rReport.intDamagedImages) : "";
+  std::string strDamage = rReport.intDamagedImages ? "\n" + BackupDamageNote(rReport.intDamagedImages) : "";
+  if (!aCodedNames.empty()) strDamage += "\n" + BackupCodedNamesNote(aCodedNames);
   const std::string strKept = lBeside && !lComplete ? "\nThe earlier backup '" + strIndexPath + "' was kept." : "";
   if (lComplete && lIndexWritten) {
     rReport.result = TBackupResult::Done;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/card/Zelto.h"
 #include "core/ui/Progress.h"
@@ -34,13 +35,19 @@ std::string BackupDamageNote(std::size_t intDamagedImages);
 std::string BackupIncompleteText(std::size_t intImagesMissing, std::size_t intObjectLines);
 // The error for an image folder that holds files already.
 std::string BackupFolderInUseText(const std::string& strFolder);
-// The error for an object whose name the index cannot carry, or a restore would refuse.
-std::string BackupNameRefusedText(const std::string& strName, const std::string& strProblem);
+// The error for an image folder holding strEntry, which no backup wrote.
+std::string BackupFolderForeignText(const std::string& strFolder, const std::string& strEntry);
+// The error for an image folder that another index file beside this one names.
+std::string BackupFolderOfOtherText(const std::string& strFolder, const std::string& strOtherIndex);
+// The lines the final message gains for objects whose names the index gives coded.
+std::string BackupCodedNamesNote(const std::vector<std::string>& aNames);
 
 // Why a backup to strIndexPath cannot be written, checked before anything is: an index
-// name without extension, a missing folder, an image folder that holds files already
-// (unless lReplace). Empty when nothing stands in the way.
-std::string BackupTargetProblem(const std::string& strIndexPath, bool lReplace);
+// name without extension, an index that is the card, a link or a device, a missing
+// folder, an image folder that holds anything a backup did not write or that belongs
+// to another index file, and (unless lReplace) an index file or a non-empty image
+// folder already there. Empty when nothing stands in the way.
+std::string BackupTargetProblem(const std::string& strIndexPath, bool lReplace, const std::string& strCardDevice = {});
 
 }  // namespace zelto
 

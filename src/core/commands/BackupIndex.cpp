@@ -1,11 +1,16 @@
 #include "core/commands/BackupIndex.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <random>
 
 #include "core/add/PCFile.h"
 #include "core/card/ObjectName.h"
+#include "core/common/HexText.h"
 
 namespace zelto {
 
@@ -62,15 +67,54 @@ bool ReadSize(std::string_view strLine, std::size_t intPos, std::uint32_t& intSi
   return true;
 }
 
+}  // namespace
+
 // Only the names that backup gives image files: anything else could point outside the
 // image folder.
-bool IsImageFileName(std::string_view str) {
+bool IsBackupImageFileName(std::string_view str) {
   if (str.size() != kBackupImageFileNameLength) return false;
   auto Upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
   if (Upper(str[0]) != 'I' || Upper(str[1]) != 'M' || Upper(str[2]) != 'G') return false;
   for (std::size_t i = 3; i < 8; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(str[i]))) return false;
   return str[8] == '.' && Upper(str[9]) == 'B' && Upper(str[10]) == 'I' && Upper(str[11]) == 'N';
+}
+
+namespace {
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+int HexValue(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// The bytes of a "#Name" line; false when it is not one that a backup writes.
+bool ReadNameLine(std::string_view strLine, std::string& strName) {
+  const std::string_view strStart = kBackupNameLineStart;
+  if (!strLine.starts_with(strStart)) return false;
+  const std::string_view strHex = strLine.substr(strStart.size());
+  if (strHex.size() % 2 != 0 || strHex.size() > 2 * kMaxNameLength ||
+      !std::all_of(strHex.begin(), strHex.end(), IsHexDigit))
+    return false;
+  strName.clear();
+  for (std::size_t i = 0; i < strHex.size(); i += 2)
+    strName += static_cast<char>(HexValue(strHex[i]) * 16 + HexValue(strHex[i + 1]));
+  return true;
+}
+
+bool IsBackupId(std::string_view str) { return str.size() == 16 && std::all_of(str.begin(), str.end(), IsHexDigit); }
+
+// "#ZeltoExplorer Backup ID <id>, <n> objects".
+bool ReadIdLine(std::string_view strLine, std::string& strId, std::size_t& intCount) {
+  const std::string_view strStart = kBackupIdLineStart;
+  if (!strLine.starts_with(strStart)) return false;
+  const std::string_view strRest = strLine.substr(strStart.size());
+  if (strRest.size() < 18 || !IsBackupId(strRest.substr(0, 16)) || strRest.substr(16, 2) != ", ") return false;
+  std::size_t intPos = 18, intValue = 0;
+  for (; intPos < strRest.size() && IsDigit(strRest[intPos]) && intValue < 1000000; ++intPos)
+    intValue = intValue * 10 + static_cast<std::size_t>(strRest[intPos] - '0');
+  if (intPos == 18 || strRest.substr(intPos) != " objects") return false;
+  strId = std::string(strRest.substr(0, 16));
+  intCount = intValue;
+  return true;
 }
 
 // Reads one object line; an empty result names the problem.
@@ -84,10 +128,12 @@ std::string ReadObjectLine(std::string_view strLine, TRBackupIndexObject& rObjec
   const std::size_t intImage = intPos + (kImageFileStart - kSubtypeEnd);
   const std::string_view strImage =
       intImage < strLine.size() ? strLine.substr(intImage, kBackupImageFileNameLength) : std::string_view{};
-  if (!IsImageFileName(strImage)) return "it names no image file of the form IMGnnnnn.bin";
+  if (!IsBackupImageFileName(strImage)) return "it names no image file of the form IMGnnnnn.bin";
   rObject.strImageFileName = std::string(strImage);
   const std::size_t intName = intPos + (kNameStart - kSubtypeEnd);
   rObject.strName = intName < strLine.size() ? std::string(strLine.substr(intName, kMaxNameLength)) : std::string();
+  // The backup wrote these bytes on purpose: the object had that name.
+  if (rObject.lNameCoded) return {};
   // A name that adding or renaming would refuse is not written to the card either.
   return ObjectNameProblem(rObject.strName);
 }
@@ -105,7 +151,53 @@ std::string BackupImageFileName(std::uint32_t intImageNumber) {
 }
 
 std::string BackupIndexLine(const TRZelto_CatalogueEntry& rEntry, std::uint32_t intImageNumber) {
-  return EntryColumnsText(rEntry) + BackupImageFileName(intImageNumber) + " " + EntryName(rEntry);
+  const std::string strName = EntryName(rEntry);
+  const std::string strLine = EntryColumnsText(rEntry) + BackupImageFileName(intImageNumber) + " ";
+  if (BackupNameFitsLine(strName)) return strLine + strName;
+  return BackupNameLine(strName) + kBackupLineEnd + strLine + BackupNameStandIn(strName);
+}
+
+std::string NewBackupId() {
+  std::random_device rRandom;
+  const std::uint64_t intTime = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const std::uint64_t intId = ((std::uint64_t{rRandom()} << 32) ^ rRandom()) ^ (intTime * 0x9E3779B97F4A7C15u);
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(intId));
+  return buf;
+}
+
+std::string BackupIdLine(const std::string& strId, std::size_t intObjects) {
+  return kBackupIdLineStart + strId + ", " + std::to_string(intObjects) + " objects";
+}
+
+std::string BackupEndLine(const std::string& strId) { return kBackupEndLineStart + strId; }
+
+std::string BackupIdFileText(const std::string& strId) {
+  return std::string(kBackupHeaderText) + " " + strId + kBackupLineEnd;
+}
+
+std::string BackupIdOfFile(std::string_view strText) {
+  const std::string strStart = std::string(kBackupHeaderText) + " ";
+  if (!strText.starts_with(strStart) || strText.size() < strStart.size() + 16) return {};
+  const std::string_view strId = strText.substr(strStart.size(), 16);
+  return IsBackupId(strId) ? std::string(strId) : std::string();
+}
+
+bool BackupNameFitsLine(std::string_view strName) { return ObjectNameProblem(strName).empty(); }
+
+std::string BackupNameStandIn(std::string_view strName) {
+  std::string strShown;
+  for (const char c : strName) {
+    const auto u = static_cast<unsigned char>(c);
+    strShown += u < 32 || u == 127 ? '?' : c;
+  }
+  return BackupNameFitsLine(strShown) ? strShown : std::string("?");
+}
+
+std::string BackupNameLine(std::string_view strName) {
+  std::string strLine = kBackupNameLineStart;
+  for (const char c : strName) strLine += HexText(static_cast<unsigned char>(c), 2);
+  return strLine;
 }
 
 std::string BackupProposedFileName(int intYear, int intMonth, int intDay) {
@@ -130,10 +222,26 @@ TRBackupIndex ParseBackupIndex(std::string_view strText) {
     rIndex.status = TBackupIndexStatus::NotAnIndex;
     return rIndex;
   }
+  std::optional<std::string> strCodedName;
   for (std::size_t k = 1; k < aLines.size(); ++k) {
-    if (!aLines[k].empty() && aLines[k][0] == '#') continue;
+    if (!aLines[k].empty() && aLines[k][0] == '#') {
+      std::string strName;
+      if (ReadNameLine(aLines[k], strName)) {
+        strCodedName = std::move(strName);
+      } else if (rIndex.aObjects.empty() && rIndex.strId.empty()) {
+        ReadIdLine(aLines[k], rIndex.strId, rIndex.intCountGiven);
+      } else if (!rIndex.strId.empty() && aLines[k] == BackupEndLine(rIndex.strId)) {
+        rIndex.lEndMark = true;
+        continue;
+      }
+      // Anything after the end line means the index is not the one the backup closed.
+      rIndex.lEndMark = false;
+      continue;
+    }
+    rIndex.lEndMark = false;
     TRBackupIndexObject rObject;
     rObject.intLineNumber = k + 1;
+    rObject.lNameCoded = strCodedName.has_value();
     std::string strProblem = ReadObjectLine(aLines[k], rObject);
     if (!strProblem.empty()) {
       rIndex.status = TBackupIndexStatus::BadLine;
@@ -142,6 +250,8 @@ TRBackupIndex ParseBackupIndex(std::string_view strText) {
       rIndex.aObjects.clear();
       return rIndex;
     }
+    if (strCodedName) rObject.strName = *strCodedName;
+    strCodedName.reset();
     rIndex.aObjects.push_back(std::move(rObject));
   }
   rIndex.status = TBackupIndexStatus::Objects;

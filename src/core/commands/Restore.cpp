@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/add/AddMessages.h"
 #include "core/add/PCFile.h"
+#include "core/card/ObjectName.h"
 #include "core/commands/BackupIndex.h"
 
 using namespace zelto;
@@ -35,6 +38,8 @@ TRZelto_RawCatalogueEntry RestoreEntry(const TRBackupIndexObject& rObject, const
   rEntry.intUseableDataLength = intLength;
   rEntry.intFileLength = intLength;
   rEntry.lSquashed = intLength % kDFSSideSize != 0;
+  // Two sides or more are written as they are, so they take their own length.
+  rEntry.lMoreThanOneSide = intLength > kDFSSideSize;
   rEntry.lProcessTransparent = true;
   rEntry.lAnalyzed = true;
   rEntry.rZeltoCatEntry.intObjectMaintype = rObject.intObjectMaintype;
@@ -42,6 +47,43 @@ TRZelto_RawCatalogueEntry RestoreEntry(const TRBackupIndexObject& rObject, const
   rEntry.rZeltoCatEntry.intSizeInBytes = intLength;
   SetEntryName(rEntry.rZeltoCatEntry, rObject.strName);
   return rEntry;
+}
+
+// The ID the image folder's ID file gives; empty when there is none.
+std::string FolderBackupId(const std::string& strFolder) {
+  std::vector<std::uint8_t> aText;
+  std::string strReason;
+  const std::string strPath = BackupImagePath(strFolder, kBackupIdFileName);
+  if (ReadPCFile(strPath, aText, strReason) == TPCFileRead::Missing) return {};
+  const std::string strId = BackupIdOfFile(std::string_view(reinterpret_cast<const char*>(aText.data()), aText.size()));
+  // A file that is there but names no backup pairs with nothing.
+  return strId.empty() ? std::string("?") : strId;
+}
+
+// The card's entries by address, to find what the import added.
+using TByAddress = std::unordered_map<std::uint32_t, const TRZelto_CatalogueEntry*>;
+
+TByAddress EntriesByAddress(const TZelto& rZelto) {
+  TByAddress aByAddress;
+  aByAddress.reserve(rZelto.aCatalogue().size());
+  for (const PRZelto_CatalogueEntry p : rZelto.aCatalogue()) aByAddress.emplace(p->intMMCAddress, p);
+  return aByAddress;
+}
+
+// The entry the card holds for an object the import added, if it still holds it: a
+// later object of the same kind and name may have replaced it.
+const TRZelto_CatalogueEntry* OnCard(const TByAddress& aByAddress, const TRZelto_CatalogueEntry& rAdded) {
+  const auto it = aByAddress.find(rAdded.intMMCAddress);
+  if (it == aByAddress.end()) return nullptr;
+  const TRZelto_CatalogueEntry* p = it->second;
+  return p->intObjectMaintype == rAdded.intObjectMaintype && p->intSizeInBytes == rAdded.intSizeInBytes &&
+                 EntryName(*p) == EntryName(rAdded)
+             ? p
+             : nullptr;
+}
+
+std::string LeftOutLine(const TRZelto_RawCatalogueEntry& rEntry, const std::string& strWhy) {
+  return FileNameOf(rEntry.strFilePath) + " '" + PrintableText(EntryName(rEntry.rZeltoCatEntry)) + "': " + strWhy;
 }
 
 }  // namespace
@@ -71,15 +113,22 @@ std::string zelto::RestoreMustFormatQuestionText(std::size_t intObjects, const s
          strPath + "'.\n\nPress YES to format the Zelto-card or\nPress CANCEL to cancel the import.";
 }
 
-std::string zelto::RestoreImageSizeText(const std::string& strImagePath, std::uint64_t intLength, std::size_t intLine,
-                                        std::uint32_t intIndexSize) {
-  return "The image '" + strImagePath + "' holds " + std::to_string(intLength) + " bytes, but line " +
-         std::to_string(intLine) + " of the backup indexfile gives " + std::to_string(intIndexSize) +
-         ".\nNothing was imported.";
+std::string zelto::RestoreNotWholeText(const std::string& strPath, std::size_t intUsable,
+                                       const TRBackupWholeness& rWhole) {
+  std::string strText = "The backup '" + strPath + "' is not whole: " + std::to_string(intUsable) + " of its " +
+                        std::to_string(rWhole.intObjects) + " objects can be restored.";
+  for (const std::string& str : rWhole.aNotRestorable) strText += "\n  " + str;
+  return strText;
 }
 
-std::string zelto::RestoreEmptyImageText(const std::string& strImagePath) {
-  return "The image '" + strImagePath + "' is empty.\nNothing was imported.";
+std::string zelto::RestoreFormatNotWholeText(std::size_t intUsable, std::size_t intObjects) {
+  return "The backup is not whole. Format the card all the same, and restore only " + std::to_string(intUsable) +
+         " of its " + std::to_string(intObjects) + " objects onto it?";
+}
+
+std::string zelto::RestoreOtherBackupText(const std::string& strPath, const std::string& strFolder) {
+  return "The image folder '" + strFolder + "' does not belong to the backup indexfile '" + strPath +
+         "' (a backup stopped while it replaced another leaves them so).\nNothing was imported.";
 }
 
 std::string zelto::RestoreTooLargeText(const std::string& strPath, std::uint64_t intNeeded, std::int64_t intCapacity) {
@@ -95,14 +144,20 @@ std::uint64_t zelto::RestoreSpaceNeeded(const TAddList& aAddList) {
   return intNeeded;
 }
 
-std::string zelto::RestoreIncompleteText(std::size_t intNotRestored, std::size_t intObjects) {
-  return "Restore incomplete: " + std::to_string(intNotRestored) + " of " + std::to_string(intObjects) +
-         " objects could not be restored.";
+std::string zelto::RestoreIncompleteText(std::size_t intRestored, std::size_t intObjects,
+                                         const std::vector<std::string>& aLeftOut) {
+  std::string strText =
+      "Restore incomplete: " + std::to_string(intRestored) + " of " + std::to_string(intObjects) + " objects restored.";
+  for (const std::string& str : aLeftOut) strText += "\n  " + str;
+  return strText;
 }
 
 TRestoreIndexRead zelto::ReadRestoreIndex(const std::string& strIndexPath, TAddList& aAddList, TProgress& rProgress,
-                                          TUserMessages& rMessages) {
+                                          TUserMessages& rMessages, TRBackupWholeness* pWhole) {
   aAddList.clear();
+  TRBackupWholeness rWhole;
+  TRBackupWholeness& rOut = pWhole ? *pWhole : rWhole;
+  rOut = {};
   std::vector<std::uint8_t> aText;
   std::string strReason;
   const TPCFileRead read = ReadPCFile(strIndexPath, aText, strReason);
@@ -127,24 +182,35 @@ TRestoreIndexRead zelto::ReadRestoreIndex(const std::string& strIndexPath, TAddL
       break;
   }
 
-  rProgress.Start("Analyzing backupfile '" + strIndexPath + "'...", false, false);
   const std::string strFolder = BackupImageFolder(strIndexPath);
+  // The index and the folder name the same backup, or neither names one (older
+  // versions); any other pair would give objects the bytes of another backup.
+  if (FolderBackupId(strFolder) != rIndex.strId) {
+    rMessages.Error(RestoreOtherBackupText(strIndexPath, strFolder));
+    return TRestoreIndexRead::OtherBackup;
+  }
+  rOut.intObjects = std::max(rIndex.aObjects.size(), rIndex.intCountGiven);
+  if (!rIndex.strId.empty() && rIndex.intCountGiven > rIndex.aObjects.size())
+    rOut.aNotRestorable.push_back("the index file lists only " + std::to_string(rIndex.aObjects.size()) + " of the " +
+                                  std::to_string(rIndex.intCountGiven) + " objects");
+  else if (!rIndex.strId.empty() && !rIndex.lEndMark)
+    rOut.aNotRestorable.push_back("the index file ends early: its last line is missing");
+
+  rProgress.Start("Analyzing backupfile '" + strIndexPath + "'...", false, false);
   for (const TRBackupIndexObject& rObject : rIndex.aObjects) {
     const std::string strPath = BackupImagePath(strFolder, rObject.strImageFileName);
+    const std::string strWhich = rObject.strImageFileName + " '" + PrintableText(rObject.strName) + "': ";
     std::uint64_t intLength = 0;
-    // A missing image is passed over: a cancelled backup leaves the later ones out.
-    if (!ImageFileLength(strPath, intLength)) continue;
-    // One image that is not whole (a backup that failed while writing it) stops the
-    // restore before anything is done to the card.
-    if (intLength != rObject.intSizeInBytes || intLength == 0) {
-      rProgress.Finish();
-      aAddList.clear();
-      rMessages.Error(intLength == 0
-                          ? RestoreEmptyImageText(strPath)
-                          : RestoreImageSizeText(strPath, intLength, rObject.intLineNumber, rObject.intSizeInBytes));
-      return TRestoreIndexRead::BadImage;
-    }
-    aAddList.push_back(RestoreEntry(rObject, strPath, static_cast<std::uint32_t>(intLength)));
+    // An image that is not whole (a backup that failed or was stopped) is passed over.
+    if (!ImageFileLength(strPath, intLength))
+      rOut.aNotRestorable.push_back(strWhich + "the image is missing");
+    else if (intLength == 0)
+      rOut.aNotRestorable.push_back(strWhich + "the image is empty");
+    else if (intLength != rObject.intSizeInBytes)
+      rOut.aNotRestorable.push_back(strWhich + "the image holds " + std::to_string(intLength) +
+                                    " bytes, the index gives " + std::to_string(rObject.intSizeInBytes));
+    else
+      aAddList.push_back(RestoreEntry(rObject, strPath, static_cast<std::uint32_t>(intLength)));
   }
   rProgress.Finish();
   return TRestoreIndexRead::Objects;
@@ -176,7 +242,8 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
                              TRestoreFormat format, TAddList& aAddList, TUserMessages& rMessages, TProgress& rProgress,
                              const TRestoreImporter& fnImport) {
   TRRestoreReport rReport;
-  const TRestoreIndexRead read = ReadRestoreIndex(strIndexPath, aAddList, rProgress, rMessages);
+  TRBackupWholeness rWhole;
+  const TRestoreIndexRead read = ReadRestoreIndex(strIndexPath, aAddList, rProgress, rMessages, &rWhole);
   rReport.intObjects = aAddList.size();
   // Nothing is imported after a failure or from an empty list; the dialog would only show nothing.
   if (read != TRestoreIndexRead::Objects) {
@@ -184,7 +251,9 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
     return rReport;
   }
   if (aAddList.empty()) {
-    rMessages.Information(NoImagesToImportText(strIndexPath));
+    rMessages.Information(rWhole.lWhole() ? NoImagesToImportText(strIndexPath)
+                                          : NoImagesToImportText(strIndexPath) + "\n" +
+                                                RestoreNotWholeText(strIndexPath, 0, rWhole));
     rReport.result = TRestoreResult::NothingToImport;
     return rReport;
   }
@@ -198,30 +267,74 @@ TRRestoreReport RestoreZelto(TZelto& rZelto, const TZeltoExplorerSettings& rSett
     return rReport;
   }
 
-  const TRRestoreChoice rChoice = AskRestoreFormat(rZelto, rSettings, aAddList.size(), strIndexPath, format, rMessages);
+  // What cannot be restored is said before anything happens to the card.
+  if (!rWhole.lWhole()) rMessages.Warning(RestoreNotWholeText(strIndexPath, aAddList.size(), rWhole));
+  TRRestoreChoice rChoice = AskRestoreFormat(rZelto, rSettings, aAddList.size(), strIndexPath, format, rMessages);
+  // A format would leave the card with less than the backup holds: the user says so twice.
+  if (rChoice.lGoOn && rChoice.lFormat && !rWhole.lWhole())
+    rChoice.lGoOn =
+        rMessages.AskCarefully(RestoreFormatNotWholeText(aAddList.size(), rWhole.intObjects)) == TMsgAnswer::Yes;
   if (!rChoice.lGoOn) {
     rReport.result = TRestoreResult::Cancelled;
-  } else if (rChoice.lFormat && !rZelto.FormatMMC()) {
+    if (!rWhole.lWhole()) rMessages.Information("Restore cancelled.");
+    aAddList.clear();
+    return rReport;
+  }
+  if (rChoice.lFormat && !rZelto.FormatMMC()) {
     rReport.result = TRestoreResult::Failed;  // the store said why
-  } else {
-    rReport.lFormatted = rChoice.lFormat;
-    const std::optional<TImportResult> rImport = fnImport(aAddList);
-    rReport.intRestored = rImport ? rImport->intAdded : 0;
-    const auto Count = [&](TImportStatus status) {
-      return static_cast<std::size_t>(std::count(rImport->aStatus.begin(), rImport->aStatus.end(), status));
-    };
-    if (rImport && Count(TImportStatus::Failed) != 0) {
-      // Each failure was reported; the end must not sound like success.
-      rReport.result = TRestoreResult::Incomplete;
-      rMessages.Error(
-          RestoreIncompleteText(Count(TImportStatus::Failed) + Count(TImportStatus::NotReached), aAddList.size()));
-    } else if (!rImport || rImport->lStoppedEarly) {
-      rReport.result = TRestoreResult::Cancelled;
-      rMessages.Information("Restore cancelled.");
-    } else {
-      rReport.result = TRestoreResult::Done;
-      rMessages.Information("Restore done.");
+    aAddList.clear();
+    return rReport;
+  }
+  rReport.lFormatted = rChoice.lFormat;
+  const TAddList aOffered = aAddList;
+  const std::optional<TImportResult> rImport = fnImport(aAddList);
+
+  // What counts is what the card holds afterwards, whatever the import attempted.
+  std::vector<std::string> aLeftOut = rWhole.aNotRestorable;
+  std::map<std::string, std::string> aWhy;  // image path -> why it is not on the card
+  const TByAddress aByAddress = EntriesByAddress(rZelto);
+  for (std::size_t i = 0; rImport && i < aAddList.size() && i < rImport->aStatus.size(); ++i) {
+    const TRZelto_RawCatalogueEntry& rEntry = aAddList[i];
+    switch (rImport->aStatus[i]) {
+      case TImportStatus::Added:
+        if (const TRZelto_CatalogueEntry* p = OnCard(aByAddress, rEntry.rZeltoCatEntry)) {
+          rReport.aRestored.push_back(*p);
+          aWhy[rEntry.strFilePath];
+        } else {
+          aWhy[rEntry.strFilePath] = "replaced by a later object of the same kind and name";
+        }
+        break;
+      case TImportStatus::Declined:
+        aWhy[rEntry.strFilePath] = "not overwritten, as answered";
+        break;
+      case TImportStatus::Failed:
+        aWhy[rEntry.strFilePath] = "it could not be written";
+        break;
+      case TImportStatus::NotReached:
+        aWhy[rEntry.strFilePath] = "the import ended before it";
+        break;
     }
+  }
+  for (const TRZelto_RawCatalogueEntry& rEntry : aOffered) {
+    const auto it = aWhy.find(rEntry.strFilePath);
+    if (it == aWhy.end())
+      aLeftOut.push_back(LeftOutLine(rEntry, rImport ? "left out of the import" : "not imported"));
+    else if (!it->second.empty())
+      aLeftOut.push_back(LeftOutLine(rEntry, it->second));
+  }
+  rReport.intRestored = rReport.aRestored.size();
+  const bool lFailures =
+      rImport && std::count(rImport->aStatus.begin(), rImport->aStatus.end(), TImportStatus::Failed) != 0;
+  if (!rImport || (rImport->lStoppedEarly && !lFailures)) {
+    rReport.result = TRestoreResult::Cancelled;
+    rMessages.Information("Restore cancelled.");
+  } else if (rReport.intRestored == rWhole.intObjects && aLeftOut.empty()) {
+    rReport.result = TRestoreResult::Done;
+    rMessages.Information("Restore done.");
+  } else {
+    // Each failure was reported; the end must not sound like success.
+    rReport.result = TRestoreResult::Incomplete;
+    rMessages.Error(RestoreIncompleteText(rReport.intRestored, rWhole.intObjects, aLeftOut));
   }
   aAddList.clear();
   return rReport;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/add/ImportObjects.h"
 #include "core/add/RawCatalogueEntry.h"
@@ -18,11 +19,20 @@
 #include "core/ui/UserMessages.h"
 
 enum class TRestoreIndexRead {
-  Objects,     // aAddList holds an entry for every object line whose image file exists
-  NotAnIndex,  // reported
-  Unreadable,  // the index file could not be read; reported
-  BadLine,     // a line could not be read; reported with its number, aAddList is empty
-  BadImage,    // an image file is not the size its line gives; reported, aAddList is empty
+  Objects,      // aAddList holds an entry for every object line whose image file exists
+  NotAnIndex,   // reported
+  Unreadable,   // the index file could not be read; reported
+  BadLine,      // a line could not be read; reported with its number, aAddList is empty
+  OtherBackup,  // the image folder belongs to another backup than the index; reported, aAddList is empty
+};
+
+// Whether a backup is whole: its index closed by its end line and listing every object
+// its ID line counts, and every image present, not empty and of the size its line gives.
+// A backup without an ID (older versions) is whole when every image is.
+struct TRBackupWholeness {
+  std::size_t intObjects = 0;               // the objects the backup holds
+  std::vector<std::string> aNotRestorable;  // one line for each that cannot be restored, and why
+  bool lWhole() const { return aNotRestorable.empty(); }
 };
 
 enum class TRestoreFormat {
@@ -50,8 +60,9 @@ enum class TRestoreResult {
 struct TRRestoreReport {
   TRestoreResult result = TRestoreResult::Failed;
   std::size_t intObjects = 0;   // objects found with their images
-  std::size_t intRestored = 0;  // objects the import wrote
+  std::size_t intRestored = 0;  // objects of the backup on the card afterwards
   bool lFormatted = false;      // the card was formatted first
+  std::vector<TRZelto_CatalogueEntry> aRestored;  // those objects, as the card holds them
 };
 
 namespace zelto {
@@ -61,19 +72,22 @@ std::string RestoreBadLineText(const std::string& strPath, std::size_t intLine, 
 std::string NoImagesToImportText(const std::string& strPath);
 std::string RestoreFormatQuestionText(std::size_t intObjects, const std::string& strPath);
 std::string RestoreMustFormatQuestionText(std::size_t intObjects, const std::string& strPath);
-std::string RestoreIncompleteText(std::size_t intNotRestored, std::size_t intObjects);
-std::string RestoreImageSizeText(const std::string& strImagePath, std::uint64_t intLength, std::size_t intLine,
-                                 std::uint32_t intIndexSize);
-std::string RestoreEmptyImageText(const std::string& strImagePath);
+// "Restore incomplete: N of M objects restored." and a line for each object left out.
+std::string RestoreIncompleteText(std::size_t intRestored, std::size_t intObjects,
+                                  const std::vector<std::string>& aLeftOut);
+std::string RestoreNotWholeText(const std::string& strPath, std::size_t intUsable, const TRBackupWholeness& rWhole);
+std::string RestoreFormatNotWholeText(std::size_t intUsable, std::size_t intObjects);
+std::string RestoreOtherBackupText(const std::string& strPath, const std::string& strFolder);
 std::string RestoreTooLargeText(const std::string& strPath, std::uint64_t intNeeded, std::int64_t intCapacity);
 
 // The card space that the objects of the list take on an empty card, catalogue included.
 std::uint64_t RestoreSpaceNeeded(const TAddList& aAddList);
 
 // Empties aAddList and fills it from the index file, showing progress while it reads.
-// Every image is checked against the size its line gives before any is taken.
+// Every image is checked against the size its line gives: an image that is missing,
+// empty or of another size is passed over and listed in pWhole.
 TRestoreIndexRead ReadRestoreIndex(const std::string& strIndexPath, TAddList& aAddList, TProgress& rProgress,
-                                   TUserMessages& rMessages);
+                                   TUserMessages& rMessages, TRBackupWholeness* pWhole = nullptr);
 
 // Whether to go on, and whether to format first, for intObjects objects.
 TRRestoreChoice AskRestoreFormat(const TZelto& rZelto, const TZeltoExplorerSettings& rSettings, std::size_t intObjects,

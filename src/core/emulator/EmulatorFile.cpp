@@ -6,8 +6,9 @@
 
 #include "core/add/PCFile.h"
 #include "core/card/ZeltoObjects.h"
-#include "core/commands/NewPCFile.h"
 #include "core/emulator/EmulatorImage.h"
+#include "core/pcfiles/NewPCFile.h"
+#include "core/pcfiles/OutputFile.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -79,8 +80,16 @@ bool EmulatorImageFolder(const std::string& strTempFolder, std::string& strFolde
 }
 
 std::string WriteEmulatorImageFile(const std::string& strFolder, const std::string& strExtension,
-                                   const std::vector<std::uint8_t>& aBytes, std::string& strReason) {
+                                   const std::vector<std::uint8_t>& aBytes, std::string& strReason,
+                                   const std::string& strCardDevice) {
   const std::string strFinal = Joined(strFolder, kEmulatorImageName + strExtension);
+  // The name is the program's own, in a folder of the user's alone: what stands there
+  // is replaced by the rename, never followed; only the card itself is never replaced.
+  if (const TROutputCheck rCheck = CheckOutputPath(strFinal, true, strCardDevice);
+      rCheck.problem == TOutputProblem::IsTheCard) {
+    strReason = rCheck.strText.substr(0, rCheck.strText.size() - 1);  // the message adds its own "."
+    return {};
+  }
   TNewPCFile file;
   if (!file.CreateBeside(strFinal, strReason) || !file.Write(aBytes.data(), aBytes.size(), strReason) ||
       !file.Finish(strFinal, strReason))
@@ -95,7 +104,7 @@ std::string MakeEmulatorImage(TZelto& rZelto, const TRZelto_CatalogueEntry& rEnt
   const TREmulatorImage rImage = EmulatorImage(rEntry, std::move(aObject));
   std::string strFolder, strReason, strPath;
   if (EmulatorImageFolder(strTempFolder, strFolder, strReason))
-    strPath = WriteEmulatorImageFile(strFolder, rImage.strExtension, rImage.aBytes, strReason);
+    strPath = WriteEmulatorImageFile(strFolder, rImage.strExtension, rImage.aBytes, strReason, rZelto.strDeviceName());
   if (strPath.empty())
     rMessages.Error("Could not create temporary file '" + Joined(strFolder, kEmulatorImageName + rImage.strExtension) +
                     "'.\n\n" + strReason + ".");

@@ -24,10 +24,11 @@ inline constexpr char kEmulatorImageName[] = "ZeltoEmulatorImage";
 bool EmulatorImageFolder(const std::string& strTempFolder, std::string& strFolder, std::string& strReason);
 
 // Writes aBytes as kEmulatorImageName + strExtension into strFolder, replacing an
-// earlier image by a rename. The path written, or empty with strReason set (no file
-// is left behind then).
+// earlier image by a rename; never the card strCardDevice, a link or a device. The path
+// written, or empty with strReason set (no file is left behind then).
 std::string WriteEmulatorImageFile(const std::string& strFolder, const std::string& strExtension,
-                                   const std::vector<std::uint8_t>& aBytes, std::string& strReason);
+                                   const std::vector<std::uint8_t>& aBytes, std::string& strReason,
+                                   const std::string& strCardDevice = {});
 
 // Reads the object and writes its emulator image (EmulatorImage.h) into the private
 // folder below strTempFolder. The path of the image, or empty when it could not be

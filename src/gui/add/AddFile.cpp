@@ -379,6 +379,9 @@ void TfrmAddFile::RefreshGridRow(int i) { FpModel->RefreshGridRow(i); }
 
 bool TfrmAddFile::CheckObjectName() {
   if (!edtZeltoName->text().isEmpty()) return true;
+  // A restored object keeps the name it had, whatever the box can show of it.
+  const TRZelto_RawCatalogueEntry* pEntry = CurrentEntry();
+  if (pEntry && pEntry->lProcessTransparent && edtZeltoName->text() == FstrShownName) return true;
   FrMessages.Show(TMsgKind::Information, TMsgButtons::OK, "Please enter a name for this object.");
   if (isVisible()) edtZeltoName->setFocus();
   return false;
@@ -417,6 +420,7 @@ bool TfrmAddFile::ShowRow(int a) {
   const TRZelto_RawCatalogueEntry& rEntry = FaAddList[static_cast<std::size_t>(a)];
   lblFilenameTxt->setText(QString::fromStdString(rEntry.strFilePath));
   edtZeltoName->setText(FromLatin1(std::string(zelto::EntryNameView(rEntry.rZeltoCatEntry))).trimmed());
+  FstrShownName = edtZeltoName->text();
   if (FrSettings.lShowNumbersInHex())
     lblFilesizeTxt->setText(QStringLiteral("%1").arg(rEntry.intFileLength, 8, 16, QLatin1Char('0')).toUpper());
   else
@@ -450,7 +454,8 @@ bool TfrmAddFile::ShowRow(int a) {
 void TfrmAddFile::StoreRow(int i) {
   if (i < 0 || static_cast<std::size_t>(i) >= FaAddList.size()) return;
   TRZelto_CatalogueEntry& rCat = FaAddList[static_cast<std::size_t>(i)].rZeltoCatEntry;
-  zelto::SetEntryName(rCat, ToLatin1(edtZeltoName->text()));
+  // The box shows a name without spaces and control characters: only an edit is stored.
+  if (edtZeltoName->text() != FstrShownName) zelto::SetEntryName(rCat, ToLatin1(edtZeltoName->text()));
   switch (pgctrlObjecttype->currentIndex()) {
     case pgFilingsystem:
       rCat.intObjectMaintype = 1;
@@ -576,7 +581,8 @@ void TfrmAddFile::pgctrlObjecttypeChange(int intPage) {
   TRZelto_RawCatalogueEntry* pEntry = CurrentEntry();
   if (FlLoading || FlImporting || !pEntry) return;
   // The name typed so far survives the page's reload of the row.
-  zelto::SetEntryName(pEntry->rZeltoCatEntry, ToLatin1(edtZeltoName->text()));
+  if (edtZeltoName->text() != FstrShownName)
+    zelto::SetEntryName(pEntry->rZeltoCatEntry, ToLatin1(edtZeltoName->text()));
   TRZelto_CatalogueEntry& rCat = pEntry->rZeltoCatEntry;
   if (intPage == pgFilingsystem) {
     rCat.intObjectMaintype = 1;
@@ -657,7 +663,7 @@ void TfrmAddFile::btbtnOKClick() {
   StoreRow(intCurrentRow);
   // Every row needs a name, not only the one on display.
   for (std::size_t i = 0; i < FaAddList.size(); ++i) {
-    if (!zelto::EntryNameView(FaAddList[i].rZeltoCatEntry).empty()) continue;
+    if (!zelto::EntryNameView(FaAddList[i].rZeltoCatEntry).empty() || FaAddList[i].lProcessTransparent) continue;
     intCurrentRow = -1;  // stored above: no second name check
     ShowRow(static_cast<int>(i));
     CheckObjectName();

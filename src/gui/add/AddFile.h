@@ -102,6 +102,7 @@ class TfrmAddFile final : public QDialog {
   zelto::TImportResult FrImportResult;
   int intCurrentRow = -1;
   bool FlLoading = false;    // ShowRow sets the controls: their handlers stay quiet
+  QString FstrShownName;     // the name box as ShowRow filled it: a row is renamed only when it differs
   bool FlImporting = false;  // the import holds the list: nothing may change it or close the dialog
 
   TAddListModel* FpModel = nullptr;

@@ -1,13 +1,13 @@
 #include "gui/commands/SaveObjects.h"
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <vector>
 
 #include "core/card/ObjectKindTable.h"
 #include "core/card/ZeltoObjects.h"
 #include "core/common/TextCompare.h"
+#include "core/pcfiles/OutputFile.h"
 #include "core/view/DamageText.h"
 #include "gui/shell/CoreText.h"
 
@@ -57,35 +57,16 @@ bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, cons
 
 bool SaveObjectToFile(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const QString& strPath,
                       TProgress& rProgress, TUserMessages& rMessages) {
-  QFile file(strPath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    rMessages.Error("Could not create file '" + NativePath(strPath) + "'.");
-    return false;
-  }
+  // The dialog asked before an existing file is replaced; the card itself, a link or a
+  // device never is, and the file takes its name only once it is whole.
+  zelto::TOutputFile file;
+  if (!file.Create(NativePath(strPath), true, rZelto.strDeviceName(), rMessages)) return false;
   // A damaged entry gives what the card holds of it, and a warning once it is saved.
   const zelto::TObjectRead read = zelto::ReadObject(
-      rZelto, rEntry,
-      [&file](const std::uint8_t* p, std::uint32_t n) {
-        return file.write(reinterpret_cast<const char*>(p), n) == static_cast<qint64>(n);
-      },
-      rProgress, rMessages);
-  if (read == zelto::TObjectRead::Cancelled) {
-    file.close();
-    return false;
-  }
-  if (read == zelto::TObjectRead::NotRead) {
-    file.resize(0);
-    file.close();
-    return false;
-  }
-  if (read != zelto::TObjectRead::Done) {
-    file.close();
-    rMessages.Error("Could not write file '" + NativePath(strPath) + "'.");
-    return false;
-  }
-  file.close();
-  if (file.error() != QFileDevice::NoError) {
-    rMessages.Error("Could not write file '" + NativePath(strPath) + "'.");
+      rZelto, rEntry, [&](const std::uint8_t* p, std::uint32_t n) { return file.Write(p, n, rMessages); }, rProgress,
+      rMessages);
+  if (read != zelto::TObjectRead::Done || !file.Commit(rMessages)) {
+    file.Discard();
     return false;
   }
   zelto::WarnIfSavedDamaged(rZelto, rEntry, rMessages);

@@ -43,11 +43,12 @@ class BackupTest : public ::testing::Test {
     std::sort(aNames.begin(), aNames.end());
     return aNames;
   }
-  std::string IndexOfThisCard() const {
+  // The index of this card, with the ID that the backup in strIndex chose.
+  std::string IndexOfThisCard(const std::string& strIndex) const {
     char szA[80], szB[80];
     std::snprintf(szB, sizeof szB, " 3  1 00019000 %8.8X IMG00000.bin GAMES.B", pB->intMMCAddress);
     std::snprintf(szA, sizeof szA, " 2  0 00002800 %8.8X IMG00001.bin A tool", pA->intMMCAddress);
-    return std::string("ZeltoExplorer Backup (10.11.2017 14:03)\r\n") + szB + "\r\n" + szA + "\r\n";
+    return IndexWithId(strIndex, "10.11.2017 14:03", std::string(szB) + "\r\n" + szA + "\r\n", 2);
   }
   std::string Expected(const char* strName) const { return folder.Path("20171110") + kSep + strName; }
 
@@ -65,11 +66,9 @@ TEST_F(BackupTest, IndexLinesInAddressOrderAndImagesHoldingTheCardsBytes) {
   EXPECT_EQ(r.result, TBackupResult::Done);
   EXPECT_EQ(r.intObjectLines, 2u);
   EXPECT_EQ(r.intImagesWritten, 2u);
-  char szA[80], szB[80];
-  std::snprintf(szB, sizeof szB, " 3  1 00019000 %8.8X IMG00000.bin GAMES.B", pB->intMMCAddress);
-  std::snprintf(szA, sizeof szA, " 2  0 00002800 %8.8X IMG00001.bin A tool", pA->intMMCAddress);
-  EXPECT_EQ(FileText(strIndex),
-            std::string("ZeltoExplorer Backup (10.11.2017 14:03)\r\n") + szB + "\r\n" + szA + "\r\n");
+  EXPECT_EQ(FileText(strIndex), IndexOfThisCard(strIndex));
+  EXPECT_EQ(FileText(Expected(zelto::kBackupIdFileName)),
+            "ZeltoExplorer Backup " + zelto::ParseBackupIndex(FileText(strIndex)).strId + "\r\n");
   EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00000.bin")), aB));
   EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00001.bin")), Resized(aA, 10240)));
   EXPECT_FALSE(std::filesystem::exists(Expected("IMG00002.bin")));
@@ -103,8 +102,9 @@ TEST_F(BackupTest, AnImageFolderHoldingOtherFilesIsReplacedOnlyWhenAskedAndOnlyO
   r = Backup(strIndex, progress, true);
   EXPECT_EQ(r.result, TBackupResult::Done);
   EXPECT_EQ(fix.rMessages.Texts(), std::vector<std::string>{"Zelto successfully backed up."});
-  EXPECT_EQ(FileText(strIndex), IndexOfThisCard());
-  EXPECT_EQ(Names(folder.Path("20171110")), (std::vector<std::string>{"IMG00000.bin", "IMG00001.bin"}));
+  EXPECT_EQ(FileText(strIndex), IndexOfThisCard(strIndex));
+  EXPECT_EQ(Names(folder.Path("20171110")),
+            (std::vector<std::string>{"IMG00000.bin", "IMG00001.bin", zelto::kBackupIdFileName}));
   EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00000.bin")), aB));
   EXPECT_EQ(Names(folder.Path("")), (std::vector<std::string>{"20171110", "20171110.txt"}));
 }
@@ -128,8 +128,9 @@ TEST_F(BackupTest, AReplacingBackupThatIsCancelledKeepsTheEarlierBackupWhole) {
 }
 
 #ifndef _WIN32  // links as POSIX systems have them
-// A link planted where an image goes is never written through.
-TEST_F(BackupTest, ALinkInTheImageFolderIsNeitherFollowedNorKept) {
+// A link planted where an image goes is never written through, and a folder holding
+// one is not a backup's own: it is never replaced.
+TEST_F(BackupTest, ALinkInTheImageFolderIsNeitherFollowedNorReplaced) {
   const std::string strIndex = folder.Path("20171110.txt");
   WriteFile(folder.Path("target"), std::string("precious"));
   std::filesystem::create_directory(folder.Path("20171110"));
@@ -137,20 +138,28 @@ TEST_F(BackupTest, ALinkInTheImageFolderIsNeitherFollowedNorKept) {
 
   EXPECT_EQ(Backup(strIndex, progress).result, TBackupResult::Failed);
   EXPECT_EQ(FileText(folder.Path("target")), "precious");
-  EXPECT_EQ(Backup(strIndex, progress, true).result, TBackupResult::Done);
+  fix.rMessages = TFakeMessages();
+  EXPECT_EQ(Backup(strIndex, progress, true).result, TBackupResult::Failed);
+  EXPECT_EQ(fix.rMessages.Texts(),
+            std::vector<std::string>{zelto::BackupFolderForeignText(folder.Path("20171110"), "IMG00000.bin")});
   EXPECT_EQ(FileText(folder.Path("target")), "precious");
-  EXPECT_FALSE(std::filesystem::is_symlink(Expected("IMG00000.bin")));
-  EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00000.bin")), aB));
+  EXPECT_TRUE(std::filesystem::is_symlink(Expected("IMG00000.bin")));
+  EXPECT_FALSE(std::filesystem::exists(strIndex));
 }
 
-TEST_F(BackupTest, AnIndexFileThatIsALinkIsReplacedNotFollowed) {
+// --force replaces only a regular file: a link at the index's name stays, and so
+// does what it points at.
+TEST_F(BackupTest, AnIndexFileThatIsALinkIsNeitherFollowedNorReplaced) {
   const std::string strIndex = folder.Path("20171110.txt");
   WriteFile(folder.Path("target"), std::string("precious"));
   std::filesystem::create_symlink(folder.Path("target"), strIndex);
-  EXPECT_EQ(Backup(strIndex, progress, true).result, TBackupResult::Done);
+  EXPECT_EQ(Backup(strIndex, progress, true).result, TBackupResult::Failed);
+  EXPECT_EQ(fix.rMessages.Texts(), std::vector<std::string>{"The file '" + strIndex +
+                                                            "' is a symbolic link: it is never replaced. Nothing "
+                                                            "was written."});
   EXPECT_EQ(FileText(folder.Path("target")), "precious");
-  EXPECT_FALSE(std::filesystem::is_symlink(strIndex));
-  EXPECT_EQ(FileText(strIndex), IndexOfThisCard());
+  EXPECT_TRUE(std::filesystem::is_symlink(strIndex));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("20171110")));
 }
 #endif
 
@@ -194,7 +203,7 @@ TEST(BackupManyObjects, EveryImageOfSeveralBatchesHoldsItsObjectsBytes) {
     (void)e;
     ++intFiles;
   }
-  EXPECT_EQ(intFiles, static_cast<std::size_t>(kObjects));
+  EXPECT_EQ(intFiles, static_cast<std::size_t>(kObjects) + 1);  // and the ID file
   for (const zelto::TRBackupIndexObject& o : rIndex.aObjects) {
     const int k = std::stoi(o.strName.substr(1)) - 10000;
     EXPECT_TRUE(SameBytes(FileBytes(folder.Path("many") + kSep + o.strImageFileName),
@@ -240,7 +249,7 @@ TEST_F(BackupTest, AnImageThatCannotBeWrittenWholeLeavesNoImageAndTheRunSaysSo) 
   EXPECT_EQ(fix.rMessages.Texts(),
             (std::vector<std::string>{"Could not write file '" + Expected("IMG00000.bin") + "'.\nFile too large",
                                       "Zelto backup incomplete: the images of 2 of 2 objects could not be written."}));
-  EXPECT_TRUE(Names(folder.Path("20171110")).empty());
+  EXPECT_EQ(Names(folder.Path("20171110")), std::vector<std::string>{zelto::kBackupIdFileName});
   EXPECT_EQ(zelto::ParseBackupIndex(FileText(folder.Path("20171110.txt"))).aObjects.size(), 2u);
 }
 
@@ -258,37 +267,8 @@ TEST_F(BackupTest, AnObjectThatCannotBeReadLeavesNoImage) {
   EXPECT_EQ(fix.rMessages.Texts()[fix.rMessages.Texts().size() - 2], "Could not read from Zelto.");
   EXPECT_EQ(fix.rMessages.Texts().back(),
             "Zelto backup incomplete: the images of 1 of 2 objects could not be written.");
-  EXPECT_EQ(Names(folder.Path("20171110")), std::vector<std::string>{"IMG00001.bin"});
+  EXPECT_EQ(Names(folder.Path("20171110")), (std::vector<std::string>{"IMG00001.bin", zelto::kBackupIdFileName}));
   EXPECT_TRUE(SameBytes(FileBytes(Expected("IMG00001.bin")), Resized(aA, 10240)));
-}
-
-// Names that the index cannot carry, or that a restore would refuse, stop the backup
-// before anything is written, naming the object so that it can be renamed.
-TEST_F(BackupTest, ANameTheIndexCannotCarryIsRefusedUpFront) {
-  struct {
-    std::string strName;
-    std::string strMessage;
-  } const aCases[] = {
-      {"TWO\r\nLINES",
-       "The object 'TWO??LINES' cannot be backed up: the name holds control characters. Rename it "
-       "first. Nothing was written."},
-      {"ESC\x1b[2J",
-       "The object 'ESC?[2J' cannot be backed up: the name holds control characters. Rename it first. "
-       "Nothing was written."},
-      {"   ",
-       "The object '   ' cannot be backed up: the name holds only spaces. Rename it first. Nothing was "
-       "written."},
-  };
-  for (const auto& c : aCases) {
-    SCOPED_TRACE(c.strName);
-    TCardFixture card;
-    Put(card.Formatted(), 2, 0, "FINE", Pattern(100, 1));
-    Put(*card.pZelto, 2, 0, c.strName, Pattern(100, 2));
-    const TRBackupReport r = BackupZelto(*card.pZelto, folder.Path("n.txt"), "d", false, progress, card.rMessages);
-    EXPECT_EQ(r.result, TBackupResult::Failed);
-    EXPECT_EQ(card.rMessages.Texts(), std::vector<std::string>{c.strMessage});
-    EXPECT_TRUE(Names(folder.Path("")).empty());
-  }
 }
 
 TEST_F(BackupTest, ACardThatCannotBeOpenedWritesNothing) {
@@ -307,7 +287,7 @@ TEST(BackupEmptyCard, AnEmptyCatalogueGivesTheHeaderLineAlone) {
   TNoProgress progress;
   const TRBackupReport r = BackupZelto(*fix.pZelto, folder.Path("e.txt"), "d", false, progress, fix.rMessages);
   EXPECT_EQ(r.result, TBackupResult::Done);
-  EXPECT_EQ(FileText(folder.Path("e.txt")), "ZeltoExplorer Backup (d)\r\n");
+  EXPECT_EQ(FileText(folder.Path("e.txt")), IndexWithId(folder.Path("e.txt"), "d", "", 0));
   EXPECT_TRUE(std::filesystem::is_directory(folder.Path("e")));
 }
 

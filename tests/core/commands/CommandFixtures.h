@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/card/Zelto.h"
+#include "core/commands/BackupIndex.h"
 #include "fakes/CardFixture.h"
 #include "fakes/TempFolder.h"
 #include "formats/FormatFixtures.h"
@@ -90,6 +91,16 @@ inline void WriteFile(const std::string& strPath, const TBytes& a) {
 }
 inline void WriteFile(const std::string& strPath, const std::string& str) {
   WriteFile(strPath, TBytes(str.begin(), str.end()));
+}
+
+// The index text a backup writes, with the ID that the backup in strIndexPath chose:
+// the header line, the ID line, strLines (each ended by CR LF) and the end line.
+inline std::string IndexWithId(const std::string& strIndexPath, const std::string& strDate, const std::string& strLines,
+                               std::size_t intObjects) {
+  const std::string strId = zelto::ParseBackupIndex(FileText(strIndexPath)).strId;
+  EXPECT_EQ(strId.size(), 16u);
+  return "ZeltoExplorer Backup (" + strDate + ")\r\n" + zelto::BackupIdLine(strId, intObjects) + "\r\n" + strLines +
+         zelto::BackupEndLine(strId) + "\r\n";
 }
 
 struct TRCardObject {

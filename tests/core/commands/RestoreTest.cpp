@@ -127,7 +127,9 @@ TEST_F(RestoreTest, TheAddListHoldsEveryImageToBeWrittenAsItIs) {
   }
 }
 
-TEST_F(RestoreTest, OnlyTheObjectsWhoseImagesExistAreImportedAndCounted) {
+// A missing image is said before the card is touched, the others are restored, and
+// the end does not sound like success.
+TEST_F(RestoreTest, OnlyTheObjectsWhoseImagesExistAreImportedAndTheMissingOneIsListed) {
   target.rSettings.lPropertyRestorePreFormat = true;
   const std::string strIndex =
       BackUp({{2, 0, "A", Pattern(600, 1)}, {2, 0, "B", Pattern(700, 2)}, {2, 0, "C", Pattern(800, 3)}});
@@ -137,9 +139,17 @@ TEST_F(RestoreTest, OnlyTheObjectsWhoseImagesExistAreImportedAndCounted) {
 
   const TRRestoreReport r = Restore(strIndex);
 
-  EXPECT_EQ(r.result, TRestoreResult::Done);
+  EXPECT_EQ(r.result, TRestoreResult::Incomplete);
+  EXPECT_EQ(r.intRestored, 2u);
   EXPECT_EQ(target.rMessages.Texts(),
-            (std::vector<std::string>{zelto::RestoreFormatQuestionText(2, strIndex), "Restore done."}));
+            (std::vector<std::string>{"The backup '" + strIndex +
+                                          "' is not whole: 2 of its 3 objects can be restored.\n"
+                                          "  IMG00001.bin 'B': the image is missing",
+                                      zelto::RestoreFormatQuestionText(2, strIndex),
+                                      "Restore incomplete: 2 of 3 objects restored.\n"
+                                      "  IMG00001.bin 'B': the image is missing"}));
+  EXPECT_EQ(target.rMessages.aShown[0].kind, TMsgKind::Warning);
+  EXPECT_EQ(target.rMessages.aShown[2].kind, TMsgKind::Error);
   EXPECT_EQ(target.pZelto->aCatalogue().size(), 2u);
 }
 
@@ -224,7 +234,8 @@ TEST_F(RestoreTest, IndexFilesThatGiveNothingToImport) {
       {"", TRestoreResult::NothingToImport, zelto::NoImagesToImportText(folder.Path("x.txt"))},
       {"ZeltoExplorer Backup", TRestoreResult::NothingToImport, zelto::NoImagesToImportText(folder.Path("x.txt"))},
       {"ZeltoExplorer Backup\r\n 2  0 00000200 00001000 IMG00001.bin MISSING\r\n", TRestoreResult::NothingToImport,
-       zelto::NoImagesToImportText(folder.Path("x.txt"))},
+       zelto::NoImagesToImportText(folder.Path("x.txt")) + "\nThe backup '" + folder.Path("x.txt") +
+           "' is not whole: 0 of its 1 objects can be restored.\n  IMG00001.bin 'MISSING': the image is missing"},
       {"zeltoexplorer backup\r\n 2  0 00000200 00001000 IMG00000.bin A\r\n", TRestoreResult::Failed,
        zelto::NotABackupIndexText(folder.Path("x.txt"))},
       {"ZeltoExplorer Backup\r\n 2  0 00000200 00001000 IMG00000.bin A\r\n\r\n", TRestoreResult::Failed,
@@ -263,8 +274,6 @@ TEST_F(RestoreTest, IndexFilesRefusedBeforeTheCardIsTouched) {
     std::size_t intImageBytes;
     std::string strMessage;
   } const aCases[] = {
-      {" 2  0 00000C00 00001000 IMG00000.bin CUT", 100, zelto::RestoreImageSizeText(strImage, 100, 2, 0xC00)},
-      {" 2  0 00000000 00001000 IMG00000.bin EMPTY", 0, zelto::RestoreEmptyImageText(strImage)},
       {" 2  0 00500000 00001000 IMG00000.bin HUGE", 0x500000,
        zelto::RestoreTooLargeText(strIndex, 0x500000 + 512 + 512 + 64, 4 * 1024 * 1024 - 8192)},
       {" 2  0 00000064 00001000 IMG00000.bin ", 100, zelto::RestoreBadLineText(strIndex, 2, "the name is empty")},
@@ -312,10 +321,14 @@ TEST_F(RestoreTest, ABackupStoppedByCancelRestoresExactlyTheObjectsWhoseImagesEx
   ASSERT_EQ(BackupZelto(z, strIndex, "d", false, cancelling, source.rMessages).result, TBackupResult::Cancelled);
   target.Formatted();
 
-  EXPECT_EQ(Restore(strIndex).result, TRestoreResult::Done);
+  // Restored are exactly those; the two left out are named.
+  EXPECT_EQ(Restore(strIndex).result, TRestoreResult::Incomplete);
   std::vector<std::string> aNames;
   for (auto* p : target.pZelto->aCatalogue()) aNames.push_back(zelto::EntryName(*p));
   EXPECT_EQ(aNames, (std::vector<std::string>{"T2", "T3"}));  // the lowest two, written before the cancel
+  EXPECT_EQ(target.rMessages.Texts().back(),
+            "Restore incomplete: 2 of 4 objects restored.\n  IMG00002.bin 'T1': the image is missing\n"
+            "  IMG00003.bin 'T0': the image is missing");
 }
 
 TEST_F(RestoreTest, ACardThatFillsUpEndsIncompleteNotDone) {
@@ -329,7 +342,8 @@ TEST_F(RestoreTest, ACardThatFillsUpEndsIncompleteNotDone) {
   EXPECT_EQ(r.result, TRestoreResult::Incomplete);
   EXPECT_EQ(r.intRestored, 1u);
   ASSERT_FALSE(target.rMessages.aShown.empty());
-  EXPECT_EQ(target.rMessages.Texts().back(), zelto::RestoreIncompleteText(1, 2));
+  EXPECT_EQ(target.rMessages.Texts().back(),
+            zelto::RestoreIncompleteText(1, 2, {"IMG00001.bin 'BIG1': it could not be written"}));
   EXPECT_EQ(target.rMessages.aShown.back().kind, TMsgKind::Error);
 }
 

@@ -21,9 +21,14 @@ class TNewPCFile {
   // Creates strBase + "~" + a number that is free, for a file that is renamed later.
   bool CreateBeside(const std::string& strBase, std::string& strReason);
   bool Write(const void* pData, std::size_t intCount, std::string& strReason);
+  // Writes at a place of the file's own choosing, or gives it a length (a longer file
+  // reads as zeros behind what was written), for files that are not written in order.
+  bool WriteAt(std::uint64_t intOffset, const void* pData, std::size_t intCount, std::string& strReason);
+  bool SetLength(std::uint64_t intLength, std::string& strReason);
   // Makes the bytes durable, closes the file and gives it the name strFinal, replacing
-  // what had that name (a link is replaced, not followed).
-  bool Finish(const std::string& strFinal, std::string& strReason);
+  // what had that name (a link is replaced, not followed), or with lReplace false
+  // failing (EEXIST) when anything has it.
+  bool Finish(const std::string& strFinal, std::string& strReason, bool lReplace = true);
   // Closes the file without making it durable and without naming it: it stays under
   // its passing name, strPath() before the call, and belongs to the caller from then
   // on. False (strReason says why, the file removed) when closing failed.
@@ -47,6 +52,8 @@ void SyncFolderOf(const std::string& strPath);
 
 // Gives strFrom the name strTo, replacing what had that name, and makes it durable.
 bool RenamePCFile(const std::string& strFrom, const std::string& strTo, std::string& strReason);
+// The same, but failing (EEXIST) when anything has the name strTo by then.
+bool RenamePCFileNoReplace(const std::string& strFrom, const std::string& strTo, std::string& strReason);
 
 // Makes a folder strBase + "~" + a number that is free; its path, or empty (strReason says why).
 std::string MakeFolderBeside(const std::string& strBase, std::string& strReason);

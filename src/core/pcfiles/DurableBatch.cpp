@@ -1,10 +1,10 @@
-#include "core/commands/DurableBatch.h"
+#include "core/pcfiles/DurableBatch.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "core/add/PCFile.h"
-#include "core/commands/NewPCFile.h"
+#include "core/pcfiles/NewPCFile.h"
 
 #ifdef __linux__
 #include <fcntl.h>

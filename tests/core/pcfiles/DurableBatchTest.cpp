@@ -1,4 +1,4 @@
-#include "core/commands/DurableBatch.h"
+#include "core/pcfiles/DurableBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/commands/NewPCFile.h"
+#include "core/pcfiles/NewPCFile.h"
 #include "fakes/TempFolder.h"
 
 namespace {

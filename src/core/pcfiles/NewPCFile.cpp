@@ -1,7 +1,8 @@
-#include "core/commands/NewPCFile.h"
+#include "core/pcfiles/NewPCFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 #endif
 
@@ -102,6 +104,29 @@ bool TNewPCFile::Write(const void* pData, std::size_t intCount, std::string& str
   return true;
 }
 
+bool TNewPCFile::WriteAt(std::uint64_t intOffset, const void* pData, std::size_t intCount, std::string& strReason) {
+#ifdef _WIN32
+  const bool lAt = ::_lseeki64(FintHandle, static_cast<__int64>(intOffset), SEEK_SET) >= 0;
+#else
+  const bool lAt = ::lseek(FintHandle, static_cast<off_t>(intOffset), SEEK_SET) >= 0;
+#endif
+  if (!lAt) {
+    strReason = LastSystemError();
+    return false;
+  }
+  return Write(pData, intCount, strReason);
+}
+
+bool TNewPCFile::SetLength(std::uint64_t intLength, std::string& strReason) {
+#ifdef _WIN32
+  const bool lOK = ::_chsize_s(FintHandle, static_cast<__int64>(intLength)) == 0;
+#else
+  const bool lOK = ::ftruncate(FintHandle, static_cast<off_t>(intLength)) == 0;
+#endif
+  if (!lOK) strReason = LastSystemError();
+  return lOK;
+}
+
 // Asks the system to start writing what came before this write, so that the disk
 // works while the next bytes are fetched and Finish's sync finds little left to do.
 // Only a hint: the sync in Finish is what makes the file durable.
@@ -116,7 +141,7 @@ void TNewPCFile::StartWriteback(std::size_t intCount) {
   FintWritten += intCount;
 }
 
-bool TNewPCFile::Finish(const std::string& strFinal, std::string& strReason) {
+bool TNewPCFile::Finish(const std::string& strFinal, std::string& strReason, bool lReplace) {
 #ifdef _WIN32
   bool lOK = ::_commit(FintHandle) == 0;
 #else
@@ -128,7 +153,8 @@ bool TNewPCFile::Finish(const std::string& strFinal, std::string& strReason) {
     lOK = false;
   }
   FintHandle = -1;
-  if (!lOK || !RenamePCFile(FstrPath, strFinal, strReason)) {
+  if (!lOK || !(lReplace ? RenamePCFile(FstrPath, strFinal, strReason)
+                         : RenamePCFileNoReplace(FstrPath, strFinal, strReason))) {
     Discard();
     return false;
   }
@@ -165,6 +191,44 @@ bool RenamePCFile(const std::string& strFrom, const std::string& strTo, std::str
     strReason = ec.message();
     return false;
   }
+  SyncFolderOf(strTo);
+  return true;
+}
+
+bool RenamePCFileNoReplace(const std::string& strFrom, const std::string& strTo, std::string& strReason) {
+#ifdef _WIN32
+  // _wrename never replaces an existing file.
+  if (::_wrename(PathFromText(strFrom).c_str(), PathFromText(strTo).c_str()) != 0) {
+    strReason = LastSystemError();
+    return false;
+  }
+#else
+#ifdef __linux__
+  if (::renameat2(AT_FDCWD, strFrom.c_str(), AT_FDCWD, strTo.c_str(), RENAME_NOREPLACE) == 0) {
+    SyncFolderOf(strTo);
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    strReason = LastSystemError();
+    return false;
+  }
+#endif
+  // A file system without an exclusive rename: a hard link fails on an existing name.
+  if (::link(strFrom.c_str(), strTo.c_str()) == 0) {
+    ::unlink(strFrom.c_str());
+  } else if (errno == EEXIST) {
+    strReason = LastSystemError();
+    return false;
+  } else {
+    // Nor hard links (FAT): look, then rename.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(PathFromText(strTo), ec).type() != std::filesystem::file_type::not_found) {
+      strReason = std::generic_category().message(EEXIST);
+      return false;
+    }
+    return RenamePCFile(strFrom, strTo, strReason);
+  }
+#endif
   SyncFolderOf(strTo);
   return true;
 }
