@@ -137,14 +137,15 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
   if (rArgs.Has("--guess-distributor")) rSettings.lPropertyGuessDistributor = true;
 
   TAddList aAddList;
-  std::size_t intSkipped = 0;  // files named and left out: not regular, unreadable, not taken
+  std::size_t intSkipped = 0;  // files named and left out: not regular, unreadable, refused
   for (const std::string& strPath : rArgs.aPositional())
     zelto::AddPathToList(aAddList, strPath, rMessages, {}, &intSkipped);
   const std::size_t intFound = aAddList.size();
   zelto::AnalyzeFileList(aAddList, rSettings, rMessages, rContext.Progress());
   intSkipped += intFound - aAddList.size();
+  bool lAllTaken = intSkipped == 0;
   if (aAddList.empty()) {
-    rMessages.Error(intSkipped > 0 ? "Nothing to add: " + SkippedText(intSkipped) : std::string("Nothing to add."));
+    rMessages.Error("Nothing to add.");
     return kExitFailure;
   }
   if (strName && aAddList.size() != 1) {
@@ -172,7 +173,7 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
   const zelto::TImportResult rResult =
       zelto::ImportObjects(*pZelto, aAddList, rSettings, rMessages, rContext.Progress());
   for (const zelto::TImportStatus status : rResult.aStatus)
-    intSkipped += status == zelto::TImportStatus::Added || status == zelto::TImportStatus::Declined ? 0 : 1;
+    lAllTaken = lAllTaken && (status == zelto::TImportStatus::Added || status == zelto::TImportStatus::Declined);
   // What was added reaches the card even when a later object failed; it is listed only
   // once the card has it.
   if (!rContext.FlushCard()) return kExitFailure;
@@ -184,11 +185,12 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
                 << "\n";
     }
   }
-  if (intSkipped == 0) return kExitOK;
-  // The last line counts what was left out, after the lines of what was added.
-  std::cout << std::flush;
-  rMessages.Error(SkippedText(intSkipped));
-  return kExitFailure;
+  if (intSkipped > 0) {
+    // The last line counts the files left out, after the lines of what was added.
+    std::cout << std::flush;
+    rMessages.Error(SkippedText(intSkipped));
+  }
+  return lAllTaken ? kExitOK : kExitFailure;
 }
 
 const TCliCommandRegistration kAdd({
