@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::uint8_t kSyncByte = 0x2A;
-constexpr std::uint8_t kFileStartMarker = 0xAA;
 constexpr std::size_t kMaxNameLength = 10;
 constexpr std::size_t kBlockOverhead = 23;  // sync, name end, 19 header bytes, data check value
 constexpr std::size_t kUEFHeaderSize = 12;
@@ -205,9 +204,10 @@ void TUEF::FetchTapeData(const std::uint8_t* pBody, std::size_t intSize, std::si
   if (pBody[0] != kSyncByte) {
     FaCatalogue.emplace_back();
     FlEntryStarted = true;
-    // A lone 0xAA is only the marker that starts a file; anything else is data of a
-    // loader's own, which the card's tape blocks cannot hold.
-    if (intSize > 1 || pBody[0] != kFileStartMarker) LeaveOut(intSize);
+    // A lone byte (0xAA before a file, 0xDC behind a block in many recordings) only
+    // marks a file's start; more is data of a loader's own, which the card's tape
+    // blocks cannot hold.
+    if (intSize > 1) LeaveOut(intSize);
     return;
   }
   // A body normally holds one block; any further blocks directly behind it are kept too.

@@ -118,6 +118,7 @@ TEST_F(RealImagesImport, TapeDataTheCardCannotHoldIsCounted) {
   const TBytes aBlock = TapeBlock("GAME", 100);
   TBytes aUEF = UEFFile("Protected", {aBlock});
   PutChunk(aUEF, 0x0100, {0xAA});                          // a file's start marker: no data
+  PutChunk(aUEF, 0x0100, {0xDC});                          // a lone byte behind a block: no data
   PutChunk(aUEF, 0x0100, TBytes(50, 0x55));                // a loader's own bytes
   PutChunk(aUEF, 0x0104, {7, 'N', 1, 1, 2, 3, 4});         // 7-bit data
   PutChunk(aUEF, 0x0100, Joined({aBlock, TBytes(9, 0)}));  // a block with bytes behind it
