@@ -207,8 +207,10 @@ TEST_F(CliAddTest, PipesAndDevicesAreNamedWithTheirReason) {
   r = Run({"add", "/dev/null"});
   EXPECT_EQ(r.intExit, 1);
   EXPECT_EQ(r.strErr, "The file '/dev/null" + strNotRegular + "Nothing to add.\n");
+  // What was added is listed; the pipe was skipped, and the run says so and fails.
   r = Run({"add", "in"});
-  EXPECT_EQ(r.strErr, "The file '" + Path("in/pipe").string() + strNotRegular);
+  EXPECT_EQ(r.intExit, 1);
+  EXPECT_EQ(r.strErr, "The file '" + Path("in/pipe").string() + strNotRegular + "1 file was skipped.\n");
   EXPECT_EQ(r.OutLines(), TLines{" 2  0 00000200 000FDE00 a.rom" + From("in/a.rom", "tool, written whole")});
 #endif
 }

@@ -144,7 +144,7 @@ TEST_F(CliDamagedCardTest, GetOfAnIntactObjectOnADamagedCardGivesItsBytes) {
   const TRRun r = Run({"get", "DFS226"});
   EXPECT_EQ(r.intExit, 0);
   EXPECT_EQ(r.strErr, LoadWarning("entry 1 (\"Util\") lies inside the catalogue area"));
-  EXPECT_EQ(ReadFile("DFS226"), Pattern("DFS226", 16384));
+  EXPECT_EQ(ReadFile("DFS226.bin"), Pattern("DFS226", 16384));  // named as the window's save names it
 }
 
 TEST_F(CliDamagedCardTest, GetOfATruncatedObjectGivesWhatTheCardHolds) {
@@ -156,7 +156,7 @@ TEST_F(CliDamagedCardTest, GetOfATruncatedObjectGivesWhatTheCardHolds) {
   EXPECT_EQ(r.intExit, 0);
   EXPECT_EQ(r.strErr, LoadWarning("entry 1 (\"Util\") ends beyond the usable size of the card") + strWarning);
   const std::vector<std::uint8_t> aWhole = Pattern("Util", 1024);
-  EXPECT_EQ(ReadFile("Util"), std::vector<std::uint8_t>(aWhole.begin(), aWhole.begin() + 512));
+  EXPECT_EQ(ReadFile("Util.bin"), std::vector<std::uint8_t>(aWhole.begin(), aWhole.begin() + 512));
 
   // Standard output gets the same bytes, the warning after them.
   r = Run({"get", "-o", "-", "Util"});
@@ -187,7 +187,7 @@ TEST_F(CliDamagedCardTest, GetOfAMisplacedObjectGivesTheBytesItPointsAt) {
     EXPECT_EQ(r.intExit, 0);
     ASSERT_GE(r.strErr.size(), std::strlen(c.strWarning));
     EXPECT_EQ(r.strErr.substr(r.strErr.size() - std::strlen(c.strWarning)), c.strWarning);
-    EXPECT_EQ(ReadFile(c.strName), CardBytes(c.intAddress, c.intSize));
+    EXPECT_EQ(ReadFile(c.strName + std::string(".bin")), CardBytes(c.intAddress, c.intSize));
   }
 }
 

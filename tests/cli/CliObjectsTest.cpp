@@ -158,7 +158,7 @@ TEST_F(CliObjectsTest, GetWritesTheObjectsBytes) {
   aExpected.resize(1024, 0);  // the object's whole size on the card
   TRRun r = Run({"get", "util"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(ReadFile("Util"), aExpected);
+  EXPECT_EQ(ReadFile("Util.bin"), aExpected);  // a tool is named as the window's save names it
 
   r = Run({"get", "-o", "-", "UTIL"});
   EXPECT_EQ(r.intExit, 0);
@@ -170,18 +170,18 @@ TEST_F(CliObjectsTest, GetWritesTheObjectsBytes) {
 }
 
 TEST_F(CliObjectsTest, GetReplacesAFileOnlyWithForce) {
-  { std::ofstream(Path("Util")) << "mine"; }
+  { std::ofstream(Path("Util.bin")) << "mine"; }
   TRRun r = Run({"get", "Util"});
   EXPECT_EQ(r.intExit, 1);
-  EXPECT_EQ(r.strErr, "The file 'Util' exists already. Use --force to replace it.\n");
-  EXPECT_EQ(ReadFile("Util"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(r.strErr, "The file 'Util.bin' exists already. Use --force to replace it.\n");
+  EXPECT_EQ(ReadFile("Util.bin"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
 
   r = Run({"get", "--force", "Util"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(ReadFile("Util").size(), 1024u);
+  EXPECT_EQ(ReadFile("Util.bin").size(), 1024u);
   int intFiles = 0;
   for ([[maybe_unused]] const auto& rEntry : std::filesystem::directory_iterator(FDir)) ++intFiles;
-  EXPECT_EQ(intFiles, 3);  // card.img, settings.ini, Util: no temporary file left behind
+  EXPECT_EQ(intFiles, 3);  // card.img, settings.ini, Util.bin: no temporary file left behind
 
   r = Run({"get", "Util", "-o", "missing/Util"});
   EXPECT_EQ(r.intExit, 1);
@@ -194,7 +194,8 @@ TEST_F(CliObjectsTest, GetNeverWritesOutsideTheCurrentFolder) {
     const char* strName;
     const char* strFile;
   };
-  for (const TRCase& c : {TRCase{"../escape", ".._escape"}, TRCase{"..", "__"}, TRCase{"a/b\\c", "a_b_c"}}) {
+  for (const TRCase& c :
+       {TRCase{"../escape", ".._escape.bin"}, TRCase{"..", "__.bin"}, TRCase{"a/b\\c", "a_b_c.bin"}}) {
     const TRRun r = Run({"get", c.strName});
     EXPECT_EQ(r.intExit, 0) << r.strErr;
     EXPECT_EQ(ReadFile(c.strFile), Pattern(c.strName, 512)) << c.strName;

@@ -1,5 +1,7 @@
 // zelto squash and zelto expand on a card image.
 
+#include <algorithm>
+
 #include "CliTestSupport.h"
 #include "commands/CommandFixtures.h"
 
@@ -86,12 +88,34 @@ TEST_F(SquashExpandCommandsTest, AnImageWithoutADFSCatalogueIsNamed) {
 }
 
 TEST_F(SquashExpandCommandsTest, ADiscOfTwoSidesKeepsBothWhenExpandedOrSquashed) {
-  const TBytes aTwo = fixtures::Concat({DFSSide(800, 204800, 0x12F, "A"), DFSSide(800, 204800, 0x20, "B")});
+  const TBytes aSideA = DFSSide(800, 204800, 0x12F, "A");
+  const TBytes aSideB = DFSSide(800, 204800, 0x20, "B");
+  const TBytes aTwo = fixtures::Concat({aSideA, aSideB});
   Put({{3, 1, "TWO", aTwo}});
-  EXPECT_EQ(Run({"expand", "TWO"}).intExit, 0);
-  EXPECT_EQ(Run({"squash", "TWO"}).intExit, 0);
+  TRRun r = Run({"expand", "TWO"});
+  EXPECT_EQ(r.intExit, 0);
+  EXPECT_EQ(r.strErr, "The disc 'TWO' was expanded already: nothing changed.\n");
   EXPECT_TRUE(SameBytes(Get("TWO"), aTwo));
-  EXPECT_EQ(Run({"cat", "TWO"}).OutLines()[0], ":0.A");
+
+  // Each side is cut after its own last used sector.
+  EXPECT_EQ(Run({"squash", "TWO"}).intExit, 0);
+  const TBytes aSquashed = Get("TWO");
+  ASSERT_EQ(aSquashed.size(), (0x130u + 0x21u + 1u) * 256);  // rounded up to whole card sectors
+  EXPECT_TRUE(std::equal(aSideA.begin() + 264, aSideA.begin() + 0x13000, aSquashed.begin() + 264));
+  EXPECT_TRUE(std::equal(aSideB.begin() + 264, aSideB.begin() + 0x2100, aSquashed.begin() + 0x13000 + 264));
+  TLines aLines = Run({"cat", "TWO"}).OutLines();
+  EXPECT_EQ(aLines[0], ":0.A");
+  EXPECT_EQ(aLines[2], "Sectors: 130/130");
+  EXPECT_NE(std::find(aLines.begin(), aLines.end(), ":2.B"), aLines.end());
+
+  // Expanded again, each side is a full side once more, its files where they were.
+  EXPECT_EQ(Run({"expand", "TWO"}).intExit, 0);
+  const TBytes aExpanded = Get("TWO");
+  ASSERT_EQ(aExpanded.size(), 409600u);
+  EXPECT_TRUE(std::equal(aSideA.begin() + 264, aSideA.begin() + 0x13000, aExpanded.begin() + 264));
+  EXPECT_TRUE(std::equal(aSideB.begin() + 264, aSideB.begin() + 0x2100, aExpanded.begin() + 204800 + 264));
+  aLines = Run({"cat", "TWO"}).OutLines();
+  EXPECT_EQ(aLines[2], "Sectors: 130/320");
 }
 
 }  // namespace

@@ -42,6 +42,21 @@ void SetKind(TRZelto_RawCatalogueEntry& rEntry, const TRTypeFilter& rKind) {
   if (!zelto::SetSquashed(rEntry, rEntry.lSquashed)) rCat.intSizeInBytes = rEntry.intUseableDataLength;
 }
 
+// Tape data that a protected loader may need and the card's tape blocks cannot hold.
+std::string TapeLeftOutText(const TRZelto_RawCatalogueEntry& rEntry) {
+  if (rEntry.intTapeChunksLeftOut == 0) return "";
+  const bool lOne = rEntry.intTapeChunksLeftOut == 1;
+  return "; " + std::to_string(rEntry.intTapeChunksLeftOut) + (lOne ? " chunk" : " chunks") +
+         " of non-standard tape data (" + std::to_string(rEntry.intTapeBytesLeftOut) + " bytes) " +
+         (lOne ? "was" : "were") + " left out: a protected loader may not run from the card";
+}
+
+// The sector count written in place of a 0 that some disc-building tools leave.
+std::string MendedCountText(const TRZelto_RawCatalogueEntry& rEntry) {
+  if (rEntry.intMendedSectorCount == 0) return "";
+  return "; sector count 0 in its catalogue set to " + std::to_string(rEntry.intMendedSectorCount);
+}
+
 // What the file became on the card: its kind and, for a DFS disc, whether it was squashed.
 std::string WrittenAsText(const TRZelto_RawCatalogueEntry& rEntry) {
   const TRZelto_CatalogueEntry& rCat = rEntry.rZeltoCatEntry;
@@ -49,7 +64,9 @@ std::string WrittenAsText(const TRZelto_RawCatalogueEntry& rEntry) {
     case zelto::kTypeFilingSystem:
       return "filing system ROM, written whole";
     case zelto::kTypeTool:
-      return "tool, written whole";
+      return rEntry.lLooksLikeDisc ? "looks like a DFS disc, but bytes after its last used sector would be cut: "
+                                     "added whole as a tool; --type dfs adds it as a disc"
+                                   : "tool, written whole";
     default:
       break;
   }
@@ -62,6 +79,10 @@ std::string WrittenAsText(const TRZelto_RawCatalogueEntry& rEntry) {
           return "DFS disc image, not squashed (a full side)";
         case TDiscForm::SidesKept:
           return "DFS disc image of more than one side, not squashed";
+        case TDiscForm::SidesSquashed:
+          return "DFS disc image of " + std::to_string(rEntry.intDiscSides) + " sides, squashed";
+        case TDiscForm::FullSides:
+          return "DFS disc image of " + std::to_string(rEntry.intDiscSides) + " sides, not squashed (full sides)";
         case TDiscForm::NoCatalogue:
           return "no DFS catalogue found, written whole";
         case TDiscForm::NotConverted:
@@ -71,10 +92,14 @@ std::string WrittenAsText(const TRZelto_RawCatalogueEntry& rEntry) {
     case zelto::kImageADFS:
       return "ADFS disc image, written whole";
     case zelto::kImageTape:
-      return "tape image";
+      return "tape image" + TapeLeftOutText(rEntry);
     default:
       return "disc image, written whole";
   }
+}
+
+std::string SkippedText(std::size_t intSkipped) {
+  return intSkipped == 1 ? std::string("1 file was skipped.") : std::to_string(intSkipped) + " files were skipped.";
 }
 
 int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
@@ -112,10 +137,13 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
   if (rArgs.Has("--guess-distributor")) rSettings.lPropertyGuessDistributor = true;
 
   TAddList aAddList;
-  for (const std::string& strPath : rArgs.aPositional()) zelto::AddPathToList(aAddList, strPath, rMessages);
+  std::size_t intSkipped = 0;  // files named and left out: not regular, unreadable, refused
+  for (const std::string& strPath : rArgs.aPositional())
+    zelto::AddPathToList(aAddList, strPath, rMessages, {}, &intSkipped);
   const std::size_t intFound = aAddList.size();
   zelto::AnalyzeFileList(aAddList, rSettings, rMessages, rContext.Progress());
-  bool lAllTaken = aAddList.size() == intFound;
+  intSkipped += intFound - aAddList.size();
+  bool lAllTaken = intSkipped == 0;
   if (aAddList.empty()) {
     rMessages.Error("Nothing to add.");
     return kExitFailure;
@@ -152,9 +180,15 @@ int RunAdd(TCliContext& rContext, const TCliArgs& rArgs) {
   for (std::size_t i = 0; i < aAddList.size(); ++i) {
     if (rResult.aStatus[i] == zelto::TImportStatus::Added) {
       std::cout << zelto::PrintableText(CatalogueLine(aAddList[i].rZeltoCatEntry) + "  from " +
-                                        aAddList[i].strFilePath + ": " + WrittenAsText(aAddList[i]))
+                                        aAddList[i].strFilePath + ": " + WrittenAsText(aAddList[i]) +
+                                        MendedCountText(aAddList[i]))
                 << "\n";
     }
+  }
+  if (intSkipped > 0) {
+    // The last line counts the files left out, after the lines of what was added.
+    std::cout << std::flush;
+    rMessages.Error(SkippedText(intSkipped));
   }
   return lAllTaken ? kExitOK : kExitFailure;
 }

@@ -11,6 +11,7 @@
 #include "core/formats/AcornDFS.h"
 #include "core/formats/UEF.h"
 #include "core/view/CatalogueText.h"
+#include "core/view/TapeCatalogueRead.h"
 
 namespace {
 
@@ -39,10 +40,8 @@ int ShowDisc(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const TCliArg
 }
 
 int ShowTape(TZelto& rZelto, const TRZelto_CatalogueEntry& rEntry, const TCliArgs& rArgs, TUserMessages& rMessages) {
-  std::vector<std::uint8_t> aImage;
-  if (!zelto::ReadObjectWhole(rZelto, rEntry, zelto::kTapeCatalogueBytes, aImage, rMessages)) return kExitFailure;
   TUEF objTape;
-  objTape.FetchUEF(aImage);  // whatever catalogue was found is shown
+  if (!zelto::ReadTapeCatalogue(rZelto, rEntry, objTape, rMessages)) return kExitFailure;
   PrintLines(zelto::ShowTapeCatalogue(objTape), rArgs);
   for (const std::string& strNote : objTape.aNotes()) rMessages.Warning(strNote);
   return kExitOK;

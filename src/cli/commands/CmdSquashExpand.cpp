@@ -61,9 +61,11 @@ const TCliCommandRegistration kSquash({
     .strSummary = "squash DFS disc images to their last used sector",
     .strDescription = "Squash the DFS disc images NAME...: each is cut after its last used sector and\n"
                       "written to a new place on the card, which frees the rest of its space. An image\n"
-                      "that holds more than one side keeps every side. One line is printed for each\n"
-                      "image squashed, as 'zelto ls' prints it. Nothing changes unless every NAME\n"
-                      "names exactly one DFS disc image.\n",
+                      "of more than one side has each side cut after its own last used sector. One\n"
+                      "line is printed for each image squashed, as 'zelto ls' prints it; an image that\n"
+                      "was squashed already is named. Data behind an image's last side is never cut:\n"
+                      "such an image is left as it is. Nothing changes unless every NAME names exactly\n"
+                      "one DFS disc image.\n",
     .aOptions = {},
     .intMinArgs = 1,
     .intMaxArgs = kAnyNumberOfArgs,
@@ -76,10 +78,10 @@ const TCliCommandRegistration kExpand({
     .strArguments = "NAME...",
     .strSummary = "expand DFS disc images to full 80-track sides",
     .strDescription = "Expand the DFS disc images NAME...: each is padded with zero bytes to a full\n"
-                      "80-track side (800 sectors) and written to a new place on the card. An image\n"
-                      "that holds more than one side keeps its sides; only a short last side is\n"
-                      "padded. One line is printed for each image expanded, as 'zelto ls' prints it.\n"
-                      "Nothing changes unless every NAME names exactly one DFS disc image.\n",
+                      "80-track side (800 sectors) and written to a new place on the card; each side\n"
+                      "of an image of more than one side is padded so. One line is printed for each\n"
+                      "image expanded, as 'zelto ls' prints it; an image that was expanded already is\n"
+                      "named. Nothing changes unless every NAME names exactly one DFS disc image.\n",
     .aOptions = {},
     .intMinArgs = 1,
     .intMaxArgs = kAnyNumberOfArgs,

@@ -13,6 +13,7 @@
 #include "core/card/Zelto.h"
 #include "core/common/TextCompare.h"
 #include "core/formats/AcornDFS.h"
+#include "core/formats/DFSSides.h"
 #include "core/formats/DSDImage.h"
 #include "core/formats/GzipInflate.h"
 #include "core/formats/UEF.h"
@@ -36,7 +37,8 @@ bool IsSystemEntry([[maybe_unused]] const fs::path& rPath) {
 }
 
 std::size_t AddPathRecursive(TAddList& aAddList, const fs::path& rPath, TUserMessages& rMessages,
-                             std::set<fs::path>& aVisitedFolders, const std::function<bool()>& fnCancelled) {
+                             std::set<fs::path>& aVisitedFolders, const std::function<bool()>& fnCancelled,
+                             std::size_t& intSkipped) {
   if (fnCancelled && fnCancelled()) return 0;
   std::error_code ec;
   const fs::file_status status = fs::status(rPath, ec);
@@ -47,6 +49,7 @@ std::size_t AddPathRecursive(TAddList& aAddList, const fs::path& rPath, TUserMes
   // A pipe, device or socket is named, never opened: reading one could wait for ever.
   if (fs::exists(status) && !fs::is_directory(status)) {
     rMessages.Error(NotRegularFileText(TextFromPath(rPath)));
+    ++intSkipped;
     return 0;
   }
   if (!fs::is_directory(status)) return 0;
@@ -63,7 +66,10 @@ std::size_t AddPathRecursive(TAddList& aAddList, const fs::path& rPath, TUserMes
     if (strName.empty() || strName.front() == '.' || IsSystemEntry(child)) continue;
     aChildren.push_back(child);
   }
-  if (ec) rMessages.Error(FolderUnreadableText(TextFromPath(rPath), ec.message()));
+  if (ec) {
+    rMessages.Error(FolderUnreadableText(TextFromPath(rPath), ec.message()));
+    ++intSkipped;
+  }
 
   // Listed in name order, as a Windows file system lists them; Linux lists in no useful order.
   std::sort(aChildren.begin(), aChildren.end(), [](const fs::path& a, const fs::path& b) {
@@ -71,7 +77,7 @@ std::size_t AddPathRecursive(TAddList& aAddList, const fs::path& rPath, TUserMes
   });
   std::size_t intAdded = 0;
   for (const fs::path& rChild : aChildren)
-    intAdded += AddPathRecursive(aAddList, rChild, rMessages, aVisitedFolders, fnCancelled);
+    intAdded += AddPathRecursive(aAddList, rChild, rMessages, aVisitedFolders, fnCancelled, intSkipped);
   return intAdded;
 }
 
@@ -117,22 +123,35 @@ void SetImageName(TRZelto_RawCatalogueEntry& rEntry, const std::string& strTitle
 }
 
 // Only a plausible catalogue makes a disc: the catalogue test alone takes a few files
-// in a hundred for discs, and a disc's bytes are cut after its last used sector.
+// in a hundred for discs. A disc's bytes are cut after its last used sector, so a file
+// not named as a disc image is one only when nothing but filler would be cut.
 bool AnalyzeAsDisc(TRZelto_RawCatalogueEntry& rEntry, const std::vector<std::uint8_t>& aFile,
                    const std::string& strDistributor) {
+  std::vector<std::uint8_t> aImage = aFile;
+  TAcornDFSDiscObject::MendZeroSectorCount(aImage);
   TAcornDFSDiscObject objDisc;
-  if (!objDisc.AddDiscSide(aFile) || !objDisc.aDiscSides().front().lPlausibleCatalogue) return false;
+  if (!objDisc.AddDiscSide(aImage) || !objDisc.aDiscSides().front().lPlausibleCatalogue) return false;
   const TDFSDiscSide& rSide = objDisc.aDiscSides().front();
+  const bool lInterleaved = HasDSDExtension(rEntry.strFilePath) && IsInterleavedDSD(aImage);
+  // Stored as side 0 followed by side 1, the layout in which card objects hold sides.
+  if (lInterleaved) aImage = DeinterleaveDSD(aImage, true);
+  const std::vector<TRDFSObjectSide> aSides = DFSObjectSides(aImage);
+  const bool lFullSides = std::all_of(aSides.begin(), aSides.end(), [](const TRDFSObjectSide& r) {
+    return r.rSide.intDiscTotalsectors == TAcornDFSDiscObject::kFullSideSectors;
+  });
+  const bool lSquashed = aSides.size() >= 2 ? !lFullSides || aImage.size() != aSides.size() * kDFSSideSize
+                                            : aImage.size() % kDFSSideSize != 0;
+  if (!HasDiscImageExtension(rEntry.strFilePath) && !ConversionCutsOnlyFiller(aImage, lSquashed)) {
+    rEntry.lSquashed = lSquashed;
+    rEntry.lLooksLikeDisc = true;
+    return false;
+  }
   SetImageName(rEntry, rSide.strDiscTitle, FileNameOf(rEntry.strFilePath), strDistributor);
   SetKind(rEntry, kTypeImage, kImageDFS);
-  if (HasDSDExtension(rEntry.strFilePath) && IsInterleavedDSD(aFile)) {
-    // Stored as side 0 followed by side 1, the layout in which card objects hold sides.
-    SetLengths(rEntry, DeinterleaveDSD(aFile, true).size());
-    rEntry.lMoreThanOneSide = true;
-  } else {
-    rEntry.lMoreThanOneSide = TAcornDFSDiscObject::HoldsMoreThanOneSide(rSide, aFile);
-  }
-  rEntry.lSquashed = rEntry.intUseableDataLength % kDFSSideSize != 0;
+  SetLengths(rEntry, aImage.size());
+  rEntry.intDiscSides = static_cast<std::uint8_t>(aSides.size());
+  rEntry.lMoreThanOneSide = lInterleaved || aSides.size() >= 2;
+  rEntry.lSquashed = lSquashed;
   return true;
 }
 
@@ -176,14 +195,17 @@ std::size_t AddPathToList(TAddList& aAddList, const std::string& strPath, TUserM
 }
 
 std::size_t AddPathToList(TAddList& aAddList, const std::string& strPath, TUserMessages& rMessages,
-                          const std::function<bool()>& fnCancelled) {
+                          const std::function<bool()>& fnCancelled, std::size_t* pSkipped) {
   std::error_code ec;
   fs::path path = fs::absolute(PathFromText(strPath), ec);
   if (ec) path = PathFromText(strPath);
   path = path.lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();  // "folder/" names the folder
   std::set<fs::path> aVisitedFolders;
-  return AddPathRecursive(aAddList, path, rMessages, aVisitedFolders, fnCancelled);
+  std::size_t intSkipped = 0;
+  const std::size_t intAdded = AddPathRecursive(aAddList, path, rMessages, aVisitedFolders, fnCancelled, intSkipped);
+  if (pSkipped) *pSkipped += intSkipped;
+  return intAdded;
 }
 
 bool AnalyzeFile(TRZelto_RawCatalogueEntry& rEntry, const TZeltoExplorerSettings& rSettings, TUserMessages& rMessages) {
@@ -218,6 +240,8 @@ bool AnalyzeFile(TRZelto_RawCatalogueEntry& rEntry, const TZeltoExplorerSettings
   SetLengths(rEntry, static_cast<std::size_t>(intLength));
   rEntry.lSquashed = false;
   rEntry.lMoreThanOneSide = false;
+  rEntry.lLooksLikeDisc = false;
+  rEntry.intDiscSides = 0;
   const auto SetTool = [&rEntry] {
     SetKind(rEntry, kTypeTool, 0);
     SetEntryName(rEntry.rZeltoCatEntry, ToolNameFromFileName(FileNameOf(rEntry.strFilePath)));
@@ -234,6 +258,7 @@ bool AnalyzeFile(TRZelto_RawCatalogueEntry& rEntry, const TZeltoExplorerSettings
   if (AnalyzeAsDisc(rEntry, aFile, strDistributor)) return true;
   switch (AnalyzeAsTape(rEntry, aFile, strDistributor, rMessages)) {
     case TTapeTest::Tape:
+      rEntry.lLooksLikeDisc = false;
       return true;
     case TTapeTest::Refused:
       return Refuse("");

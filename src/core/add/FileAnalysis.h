@@ -21,9 +21,11 @@ namespace zelto {
 // entries appended.
 std::size_t AddPathToList(TAddList& aAddList, const std::string& strPath, TUserMessages& rMessages);
 // The same, asking fnCancelled before each file and folder it meets: once it says yes,
-// the walk ends with what it has found so far.
+// the walk ends with what it has found so far. With pSkipped, the files and folders it
+// reported and left out (not regular files, folders that cannot be listed) are added
+// to *pSkipped.
 std::size_t AddPathToList(TAddList& aAddList, const std::string& strPath, TUserMessages& rMessages,
-                          const std::function<bool()>& fnCancelled);
+                          const std::function<bool()>& fnCancelled, std::size_t* pSkipped = nullptr);
 
 // Analyses the entry in place; an entry already analysed passes unchanged. True when it
 // became a valid object. Uses the setting lGuessDistributor.

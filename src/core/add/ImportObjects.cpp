@@ -10,6 +10,7 @@
 #include "core/card/DebugLog.h"
 #include "core/common/HexText.h"
 #include "core/formats/AcornDFS.h"
+#include "core/formats/DFSSides.h"
 #include "core/formats/DSDImage.h"
 #include "core/formats/GzipInflate.h"
 #include "core/formats/UEF.h"
@@ -108,31 +109,35 @@ class TFileSource {
 }  // namespace
 
 void ConvertDiscObject(TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8_t>& aBuffer) {
+  rEntry.intMendedSectorCount = 0;
+  const bool lMended = TAcornDFSDiscObject::MendZeroSectorCount(aBuffer) != 0;
   const bool lTwoSides = HasDSDExtension(rEntry.strFilePath) && IsInterleavedDSD(aBuffer);
   if (lTwoSides) aBuffer = DeinterleaveDSD(aBuffer, true);
+  const std::size_t intSides = DFSObjectSides(aBuffer).size();
   if (!TAcornDFSDiscObject::IsPlausibleSide(aBuffer)) {
     rEntry.DiscForm = TDiscForm::NoCatalogue;
-  } else if (lTwoSides) {
-    rEntry.DiscForm = TDiscForm::SidesKept;  // each side whole already; the second may hold no DFS at all
+  } else if (lTwoSides && intSides < 2) {
+    rEntry.DiscForm = TDiscForm::SidesKept;  // the second side holds no DFS catalogue: nothing to cut it by
   } else {
-    TAcornDFSDiscObject objDisc;
-    objDisc.AddDiscSide(aBuffer);
-    if (TAcornDFSDiscObject::HoldsMoreThanOneSide(objDisc.aDiscSides().front(), aBuffer)) {
-      rEntry.DiscForm = TDiscForm::SidesKept;
-    } else {
-      rEntry.DiscForm = rEntry.lSquashed ? TDiscForm::Squashed : TDiscForm::FullSide;
-    }
     if (rEntry.lSquashed) {
       TAcornDFSDiscObject::SquashDisc(aBuffer);
     } else {
       TAcornDFSDiscObject::ExpandDisc(aBuffer);
     }
+    if (intSides >= 2)
+      rEntry.DiscForm = rEntry.lSquashed ? TDiscForm::SidesSquashed : TDiscForm::FullSides;
+    else
+      rEntry.DiscForm = rEntry.lSquashed ? TDiscForm::Squashed : TDiscForm::FullSide;
   }
+  // The count the card holds, which the conversion may have changed again.
+  if (lMended) rEntry.intMendedSectorCount = TAcornDFSDiscObject::SectorCountOf(aBuffer);
+  rEntry.intDiscSides = static_cast<std::uint8_t>(intSides);
   SetLengthsFromBuffer(rEntry, aBuffer);
 }
 
 bool ConvertTapeObject(TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8_t>& aBuffer,
                        TUserMessages& rMessages) {
+  rEntry.intTapeChunksLeftOut = rEntry.intTapeBytesLeftOut = 0;
   // Bytes that are no UEF, unpacked or not, go to the card as they were read.
   std::vector<std::uint8_t> aTape = aBuffer;
   std::string strError;
@@ -148,6 +153,8 @@ bool ConvertTapeObject(TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8
       return false;
     }
     aBuffer = objTape.aUseableData();
+    rEntry.intTapeChunksLeftOut = objTape.intChunksLeftOut();
+    rEntry.intTapeBytesLeftOut = objTape.intBytesLeftOut();
   }
   SetLengthsFromBuffer(rEntry, aBuffer);
   return true;

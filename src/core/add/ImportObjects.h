@@ -17,13 +17,14 @@
 namespace zelto {
 
 // DFS disc: a .dsd file of two interleaved sides de-interleaved into side 0 then
-// side 1; a DFS side squashed when lSquashed, else expanded (an object of more than one
-// side keeps its sides whole). Anything without a plausible DFS catalogue stays as it
-// is. Sets the entry's lengths and DiscForm.
+// side 1; every side squashed when lSquashed, else expanded (a .dsd whose second side
+// holds no DFS catalogue is kept whole). A first side whose catalogue says 0 sectors
+// gets a real count (intMendedSectorCount). Anything without a plausible DFS catalogue
+// stays as it is. Sets the entry's lengths, DiscForm and intDiscSides.
 void ConvertDiscObject(TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8_t>& aBuffer);
 
 // Tape: a UEF container (gzip-compressed or not) is replaced by its tape blocks; other
-// bytes stay as they are. Sets the entry's lengths. False, with the reason shown, when
+// bytes stay as they are. Sets the entry's lengths and what was left out of the tape. False, with the reason shown, when
 // the data must not be written: gzip data that cannot be unpacked, or a UEF without
 // tape blocks.
 bool ConvertTapeObject(TRZelto_RawCatalogueEntry& rEntry, std::vector<std::uint8_t>& aBuffer, TUserMessages& rMessages);

@@ -9,7 +9,10 @@ TRZelto_RawCatalogueEntry NewRawEntry(const std::string& strFilePath) {
 }
 
 std::uint32_t SizeOnZelto(const TRZelto_RawCatalogueEntry& rEntry) {
-  if (IsDFSImage(rEntry.rZeltoCatEntry) && !rEntry.lSquashed && !rEntry.lMoreThanOneSide) return kDFSSideSize;
+  if (IsDFSImage(rEntry.rZeltoCatEntry) && !rEntry.lSquashed) {
+    if (!rEntry.lMoreThanOneSide) return kDFSSideSize;
+    if (rEntry.intDiscSides >= 2) return kDFSSideSize * rEntry.intDiscSides;
+  }
   return rEntry.intUseableDataLength;
 }
 

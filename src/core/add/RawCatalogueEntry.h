@@ -13,8 +13,10 @@ enum class TDiscForm : std::uint8_t {
   NotConverted,  // not written yet, or written byte for byte
   Squashed,      // cut after its last used sector
   FullSide,      // padded to (or already) a full 80-track side
-  SidesKept,     // more than one side: kept whole
+  SidesKept,     // a .dsd whose second side holds no DFS catalogue: kept whole
   NoCatalogue,   // no plausible DFS catalogue: written as it is
+  SidesSquashed,  // more than one side, each cut after its last used sector
+  FullSides,      // more than one side, each padded to (or already) a full side
 };
 
 struct TRZelto_RawCatalogueEntry {
@@ -28,7 +30,16 @@ struct TRZelto_RawCatalogueEntry {
   // A DFS image of more than one side (a de-interleaved .dsd): squash and expand keep
   // its sides whole, so its size on the card is its own length either way.
   bool lMoreThanOneSide = false;
+  std::uint8_t intDiscSides = 0;  // DFS disc: the sides the analysis found (zelto::DFSObjectSides)
   TDiscForm DiscForm = TDiscForm::NotConverted;
+  // A file whose first sectors look like a DFS disc, taken as a tool because squashing
+  // it would cut more than filler (and it is not named .ssd or .dsd).
+  bool lLooksLikeDisc = false;
+  // DFS disc: the sector count the import wrote in place of a 0 in its catalogue.
+  std::uint16_t intMendedSectorCount = 0;
+  // Tape: chunks of tape data the card cannot hold (only standard blocks), left out at import.
+  std::uint64_t intTapeChunksLeftOut = 0;
+  std::uint64_t intTapeBytesLeftOut = 0;
 };
 
 // The pending objects, in the order they were added. The list owns its records.
@@ -44,8 +55,8 @@ inline constexpr std::uint64_t kMaxConvertedFileLength = 16u * 1024u * 1024u;
 TRZelto_RawCatalogueEntry NewRawEntry(const std::string& strFilePath);
 
 // The size an entry will take on the card as the add dialog shows it: a DFS disc that
-// is squashed (or holds more than one side) its data length, one that is not a full
-// side; every other kind its data length.
+// is squashed (or a .dsd kept whole) its data length, one that is not squashed a full
+// side for each of its sides; every other kind its data length.
 std::uint32_t SizeOnZelto(const TRZelto_RawCatalogueEntry& rEntry);
 
 // Sets the squash flag of a DFS disc entry and its size on the card; other kinds are

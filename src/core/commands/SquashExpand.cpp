@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/formats/AcornDFS.h"
+#include "core/formats/DFSSides.h"
 
 using namespace zelto;
 
@@ -16,6 +17,7 @@ struct TConversionTexts {
   const char* strNoRoomBefore;
   const char* strNoRoomAfter;
   const char* strVerbDone;  // "expanded" in "k of n discs could not be expanded"
+  const char* strVerbing;   // "expanding" in "... which expanding would cut"
 };
 
 // How many names the summary of the discs that did not fit lists.
@@ -25,9 +27,9 @@ TConversionTexts TextsOf(TDiscConversion conversion) {
   // The two messages differ in spelling as well as in the verb.
   if (conversion == TDiscConversion::Squash)
     return {"Squashing DFS-object", "Could not squash '", "' - not enough contiguous free space or Zelto is full!",
-            "squashed"};
+            "squashed", "squashing"};
   return {"Expanding DFS-object", "Could not expand '", "' - not enough contigous free space or Zelto is full!",
-          "expanded"};
+          "expanded", "expanding"};
 }
 
 // One disc that did not fit gets its own message; many get one summary, so a run
@@ -37,6 +39,17 @@ std::string NoRoomMessage(const TConversionTexts& rTexts, const std::vector<std:
   if (aNames.size() == 1) return rTexts.strNoRoomBefore + aNames.front() + rTexts.strNoRoomAfter;
   std::string strText = std::to_string(aNames.size()) + " of " + std::to_string(intTried) + " discs could not be " +
                         rTexts.strVerbDone + ": not enough contiguous free space\n";
+  for (std::size_t i = 0; i < aNames.size() && i < kSummaryNames; ++i) strText += "\n" + aNames[i];
+  if (aNames.size() > kSummaryNames) strText += "\n... and " + std::to_string(aNames.size() - kSummaryNames) + " more";
+  return strText;
+}
+
+// Discs that were in the asked-for form already: the run changed nothing of them.
+std::string UnchangedMessage(const TConversionTexts& rTexts, const std::vector<std::string>& aNames) {
+  if (aNames.size() == 1)
+    return "The disc '" + aNames.front() + "' was " + rTexts.strVerbDone + " already: nothing changed.";
+  std::string strText = std::to_string(aNames.size()) + " discs were " + rTexts.strVerbDone +
+                        " already: nothing changed.\n";
   for (std::size_t i = 0; i < aNames.size() && i < kSummaryNames; ++i) strText += "\n" + aNames[i];
   if (aNames.size() > kSummaryNames) strText += "\n... and " + std::to_string(aNames.size() - kSummaryNames) + " more";
   return strText;
@@ -93,6 +106,7 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
   // A card that cannot be opened (the store has said so) would fail every object.
   const bool lCardOpen = rZelto.StartBulktransfer();
   std::vector<std::string> aNoRoom;
+  std::vector<std::string> aUnchanged;
   std::size_t intTried = 0;
   for (std::size_t i = 0; lCardOpen && i < aSelection.size() && !rRun.lCancelled; ++i) {
     TDiscConversionOutcome& rOutcome = rRun.aOutcomes[i];
@@ -107,6 +121,7 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
     rRun.lCancelled = rProgress.UpdateProgress(ProgressPercent(i + 1, aSelection.size()), "Object: " + strName);
 
     std::vector<std::uint8_t> aData;
+    const std::uint32_t intSizeBefore = pEntry->intSizeInBytes;
     if (!ReadObject(rZelto, *pEntry, aData)) {
       rMessages.Error("Could not read from Zelto.");
       rOutcome = TDiscConversionOutcome::NotReadable;
@@ -120,6 +135,19 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
     }
     std::uint32_t intLength = DiscLengthWithoutRounding(
         pEntry->intSizeInBytes, objDisc.aDiscSides().front().intSideLength(), rZelto.intSectorSize());
+    aData.resize(intLength);
+    // Bytes behind the last side are no disc: the conversion would drop them unseen.
+    // Up to one card sector of them is the slop of a file a little too long.
+    const std::uint32_t intSidesEnd = DFSSidesEnd(DFSObjectSides(aData), intLength);
+    if (intLength - intSidesEnd > rZelto.intSectorSize() &&
+        !IsFiller(aData.data() + intSidesEnd, intLength - intSidesEnd)) {
+      rMessages.Error("The object '" + strName + "' holds " + std::to_string(intLength - intSidesEnd) +
+                      " bytes behind its last DFS side, which " + rTexts.strVerbing +
+                      " would cut; it was left as it is.");
+      rOutcome = TDiscConversionOutcome::BytesBehindSides;
+      continue;
+    }
+    const std::vector<std::uint8_t> aBefore = aData;
     if (conversion == TDiscConversion::Squash)
       TAcornDFSDiscObject::SquashDisc(aData, intLength);
     else
@@ -128,6 +156,7 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
     if (ReplaceObject(rZelto, pEntry, aData, intLength)) {
       rOutcome = TDiscConversionOutcome::Converted;
       ++rRun.intConverted;
+      if (aData == aBefore && intLength == intSizeBefore) aUnchanged.push_back(strName);
     } else {
       aNoRoom.push_back(strName);
       rOutcome = TDiscConversionOutcome::NoRoom;
@@ -136,5 +165,6 @@ TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto
   rZelto.StopBulktransfer();
   rProgress.Finish();
   if (!aNoRoom.empty()) rMessages.Error(NoRoomMessage(rTexts, aNoRoom, intTried));
+  if (!aUnchanged.empty()) rMessages.Information(UnchangedMessage(rTexts, aUnchanged));
   return rRun;
 }

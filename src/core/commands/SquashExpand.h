@@ -21,6 +21,7 @@ enum class TDiscConversionOutcome : std::uint8_t {
   NotReadable,  // "Could not read from Zelto." was shown; unchanged
   NotADFSSide,  // its first sectors hold no plausible DFS catalogue; unchanged, no message
   NoRoom,       // did not fit; unchanged in its old place. Named in one message after the run
+  BytesBehindSides,  // holds bytes behind its last DFS side that the conversion would drop; unchanged, named
 };
 
 struct TRDiscConversionRun {
@@ -31,7 +32,10 @@ struct TRDiscConversionRun {
 
 // Converts every DFS disc image among aSelection (selection order; null stands for a
 // node without an entry), showing progress with Cancel. The entries change in place,
-// so pointers to them stay valid; the caller refreshes icons from the outcomes.
+// so pointers to them stay valid; the caller refreshes icons from the outcomes. The
+// sides of each disc are those of zelto::DFSObjectSides; every side is converted.
+// Discs already in the asked-for form are written back unchanged and named in one
+// information message after the run.
 TRDiscConversionRun ConvertDiscObjects(TZelto& rZelto, const std::vector<PRZelto_CatalogueEntry>& aSelection,
                                        TDiscConversion conversion, TProgress& rProgress, TUserMessages& rMessages);
 

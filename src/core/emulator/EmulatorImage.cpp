@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/formats/AcornDFS.h"
+#include "core/formats/DFSSides.h"
 #include "core/formats/DSDImage.h"
 #include "core/formats/UEF.h"
 
@@ -92,14 +92,13 @@ TREmulatorImage EmulatorImage(const TRZelto_CatalogueEntry& rEntry, std::vector<
     r.strExtension = ".uef";
     r.aBytes = IsUEFContainer(aObject) ? std::move(aObject) : WrapTapeInUEF(aObject);
   } else {
-    TAcornDFSDiscObject objDisc;
-    const bool lSide = objDisc.AddDiscSide(aObject);
-    const std::uint32_t intSide0 = lSide ? objDisc.aDiscSides().front().intSideLength() : 0;
-    if (intSide0 > 0 && TAcornDFSDiscObject::HoldsMoreThanOneSide(objDisc.aDiscSides().front(), aObject)) {
+    const std::vector<TRDFSObjectSide> aSides = DFSObjectSides(aObject);
+    if (aSides.size() >= 2) {
       r.strExtension = ".dsd";
       // Sides 2 and on have no place in a two-sided image.
-      aObject.resize(std::min<std::size_t>(aObject.size(), std::size_t{intSide0} * 2));
-      r.aBytes = InterleaveDSD(aObject, intSide0);
+      const std::size_t intSidesEnd = aSides.size() > 2 ? aSides[2].intOffset : aObject.size();
+      aObject.resize(std::min<std::size_t>(aObject.size(), intSidesEnd));
+      r.aBytes = InterleaveDSD(aObject, aSides[1].intOffset);
     } else {
       r.strExtension = ".ssd";
       r.aBytes = std::move(aObject);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/common/TextCompare.h"
+#include "core/formats/DFSSides.h"
 
 namespace {
 
@@ -142,19 +143,9 @@ bool TAcornDFSDiscObject::AddDiscSide(const std::vector<std::uint8_t>& aImage, s
 
 std::size_t TAcornDFSDiscObject::AddObjectSides(std::uint32_t intObjectSize,
                                                 const std::function<void(std::uint32_t, std::uint8_t*)>& fnRead) {
-  const std::int64_t intEnd = intObjectSize;
-  std::int64_t intAddress = 0;
-  std::size_t intAdded = 0;
-  while (intAdded < kMaxObjectSides && intAddress <= 0xFFFFFFFFLL) {
-    TCatalogueBytes aBytes{};
-    fnRead(static_cast<std::uint32_t>(intAddress), aBytes.data());
-    if (!AddDiscSide(aBytes.data(), aBytes.size())) break;
-    ++intAdded;
-    intAddress += FaDiscSides.back().intSideLength();
-    // A further side is looked for only while more than its catalogue's worth of bytes remains.
-    if (intEnd - static_cast<std::int64_t>(kCatalogueBytes) <= intAddress) break;
-  }
-  return intAdded;
+  const std::vector<zelto::TRDFSObjectSide> aSides = zelto::DFSObjectSides(intObjectSize, fnRead);
+  for (const zelto::TRDFSObjectSide& r : aSides) FaDiscSides.push_back(r.rSide);
+  return aSides.size();
 }
 
 std::size_t TAcornDFSDiscObject::AddObjectSides(const std::vector<std::uint8_t>& aObject) {
@@ -179,43 +170,87 @@ bool TAcornDFSDiscObject::IsPlausibleSide(const std::vector<std::uint8_t>& aImag
   return IsPlausibleSide(aImage.data() + intOffset, aImage.size() - intOffset);
 }
 
-bool TAcornDFSDiscObject::HoldsMoreThanOneSide(const TDFSDiscSide& rFirstSide, const std::uint8_t* pObject,
+bool TAcornDFSDiscObject::HoldsMoreThanOneSide(const TDFSDiscSide& /*rFirstSide*/, const std::uint8_t* pObject,
                                                std::size_t intObjectLength) {
-  if (intObjectLength >= 2 * std::size_t{kFullSideBytes}) return true;
-  // A second side needs at least its own catalogue behind the first.
-  const std::size_t intSide = rFirstSide.intSideLength();
-  return intObjectLength > intSide + kCatalogueBytes && pObject != nullptr &&
-         IsPlausibleSide(pObject + intSide, intObjectLength - intSide);
+  if (pObject == nullptr) return false;
+  const auto intSize = static_cast<std::uint32_t>(std::min<std::size_t>(intObjectLength, 0xFFFFFFFFu));
+  return zelto::DFSObjectSides(intSize, [pObject, intSize](std::uint32_t intOffset, std::uint8_t* pBuffer) {
+           if (intOffset < intSize)
+             std::memcpy(pBuffer, pObject + intOffset, std::min<std::size_t>(kCatalogueBytes, intSize - intOffset));
+         }).size() >= 2;
+}
+
+namespace {
+
+// The bytes of side i of aSides in aObject: up to the next side, the last side up to
+// intLastSideMax bytes of what the object holds behind its start.
+std::vector<std::uint8_t> SideBytes(const std::vector<std::uint8_t>& aObject,
+                                    const std::vector<zelto::TRDFSObjectSide>& aSides, std::size_t i,
+                                    std::size_t intLastSideMax) {
+  const std::size_t intFrom = aSides[i].intOffset;
+  const std::size_t intEnd = i + 1 < aSides.size() ? std::size_t{aSides[i + 1].intOffset}
+                                                   : std::min(aObject.size(), intFrom + intLastSideMax);
+  return std::vector<std::uint8_t>(aObject.begin() + static_cast<std::ptrdiff_t>(intFrom),
+                                   aObject.begin() + static_cast<std::ptrdiff_t>(std::max(intFrom, intEnd)));
+}
+
+}  // namespace
+
+std::uint16_t TAcornDFSDiscObject::SectorCountOf(const std::vector<std::uint8_t>& aImage) {
+  return aImage.size() < kCatalogueBytes / 2 ? 0 : SectorCount(CatalogueBytes(aImage.data(), aImage.size()));
+}
+
+std::uint16_t TAcornDFSDiscObject::MendZeroSectorCount(std::vector<std::uint8_t>& aImage) {
+  if (aImage.size() < kCatalogueBytes / 2 || SectorCountOf(aImage) != 0) return 0;
+  const auto intSectors = static_cast<std::uint16_t>(
+      std::min<std::size_t>((aImage.size() + kSectorSize - 1) / kSectorSize, kFullSideSectors));
+  std::vector<std::uint8_t> aCatalogue(
+      aImage.begin(), aImage.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(aImage.size(), kCatalogueBytes)));
+  WriteSectorCount(aCatalogue, intSectors);
+  // Plausible entries lie within the sector count, which is now the image's length. A
+  // catalogue without files says too little: any run of zero bytes would pass.
+  TAcornDFSDiscObject objDisc;
+  if (!objDisc.AddDiscSide(aCatalogue) || !objDisc.aDiscSides().front().lPlausibleCatalogue ||
+      objDisc.aDiscSides().front().aCatalogue.empty())
+    return 0;
+  WriteSectorCount(aImage, intSectors);
+  return intSectors;
 }
 
 bool TAcornDFSDiscObject::SquashDisc(std::vector<std::uint8_t>& aBuffer) {
-  TDFSDiscSide rSide;
-  if (!ParseFirstSide(aBuffer, rSide)) return false;
-  if (HoldsMoreThanOneSide(rSide, aBuffer)) return true;
-  const std::uint32_t intUsedSectors = std::uint32_t{rSide.intDiscLastSectorUsed} + 1;
-  // A side whose catalogue claims more than the image holds is zero-padded, never read beyond.
-  aBuffer.resize(std::size_t{intUsedSectors} * kSectorSize);
-  if (intUsedSectors < rSide.intDiscTotalsectors) WriteSectorCount(aBuffer, intUsedSectors);
+  const std::vector<zelto::TRDFSObjectSide> aSides = zelto::DFSObjectSides(aBuffer);
+  if (aSides.empty() || !aSides.front().rSide.lPlausibleCatalogue) return false;
+  std::vector<std::uint8_t> aSquashed;
+  for (std::size_t i = 0; i < aSides.size(); ++i) {
+    const TDFSDiscSide& rSide = aSides[i].rSide;
+    const std::uint32_t intUsedSectors = std::uint32_t{rSide.intDiscLastSectorUsed} + 1;
+    // A side whose catalogue claims more than the object holds is zero-padded, never read beyond.
+    std::vector<std::uint8_t> aSide = SideBytes(aBuffer, aSides, i, std::size_t{intUsedSectors} * kSectorSize);
+    aSide.resize(std::size_t{intUsedSectors} * kSectorSize);
+    if (intUsedSectors < rSide.intDiscTotalsectors) WriteSectorCount(aSide, intUsedSectors);
+    aSquashed.insert(aSquashed.end(), aSide.begin(), aSide.end());
+  }
+  aBuffer = std::move(aSquashed);
   return true;
 }
 
 bool TAcornDFSDiscObject::ExpandDisc(std::vector<std::uint8_t>& aBuffer) {
-  TDFSDiscSide rSide;
-  if (!ParseFirstSide(aBuffer, rSide)) return false;
-  const std::size_t intOldLength = aBuffer.size();
-  if (HoldsMoreThanOneSide(rSide, aBuffer)) {
-    const std::size_t intSide = rSide.intSideLength();
-    const std::size_t intWhole = (intOldLength + intSide - 1) / intSide * intSide;
-    aBuffer.resize(intWhole);
-    return intWhole != intOldLength;
+  const std::vector<zelto::TRDFSObjectSide> aSides = zelto::DFSObjectSides(aBuffer);
+  if (aSides.empty() || !aSides.front().rSide.lPlausibleCatalogue) return false;
+  std::vector<std::uint8_t> aExpanded;
+  bool lPadded = false;
+  for (std::size_t i = 0; i < aSides.size(); ++i) {
+    std::vector<std::uint8_t> aSide = SideBytes(aBuffer, aSides, i, kFullSideBytes);
+    // A last side already that long keeps its catalogue; what lies behind a full side is no part of it.
+    if (aSide.size() < kFullSideBytes) {
+      aSide.resize(kFullSideBytes);
+      WriteSectorCount(aSide, kFullSideSectors);
+      lPadded = true;
+    }
+    aExpanded.insert(aExpanded.end(), aSide.begin(), aSide.end());
   }
-  if (intOldLength >= kFullSideBytes) {
-    aBuffer.resize(kFullSideBytes);  // what lies behind a full side is no part of it
-    return false;
-  }
-  aBuffer.resize(kFullSideBytes);
-  WriteSectorCount(aBuffer, kFullSideSectors);
-  return true;
+  aBuffer = std::move(aExpanded);
+  return lPadded;
 }
 
 namespace {

@@ -58,11 +58,11 @@ class TAcornDFSDiscObject {
   // The side that starts intOffset bytes into aImage.
   bool AddDiscSide(const std::vector<std::uint8_t>& aImage, std::size_t intOffset = 0);
 
-  // Walks the sides of an object of intObjectSize bytes the way its details list them:
-  // each side after the previous one at its sector count x 256 bytes, at most five,
-  // stopping at the first that is not a DFS side. fnRead fills 1024 bytes from the
-  // given offset into the object (its result is not needed: unread bytes stay zero).
-  // Returns the number of sides added.
+  // Adds the sides of an object of intObjectSize bytes as zelto::DFSObjectSides
+  // (DFSSides.h) finds them: side 0, then each further side behind the previous one at
+  // its sector count x 256 bytes while a plausible catalogue starts there, at most
+  // five. fnRead fills 1024 bytes from the given offset into the object (unread bytes
+  // stay zero). Returns the number of sides added.
   std::size_t AddObjectSides(std::uint32_t intObjectSize,
                              const std::function<void(std::uint32_t intOffset, std::uint8_t* pBuffer1024)>& fnRead);
   // The same over an object held whole in memory.
@@ -79,16 +79,23 @@ class TAcornDFSDiscObject {
   static bool IsPlausibleSide(const std::uint8_t* pBuffer, std::size_t intLength);
   static bool IsPlausibleSide(const std::vector<std::uint8_t>& aImage, std::size_t intOffset = 0);
 
-  // Cuts a single side after its last used sector and writes the new sector count into
-  // its catalogue. aBuffer.size() is the object's length, before and after. An object
-  // holding more than one side is left whole. False when the buffer does not start
-  // with a plausible DFS side (then it is untouched); true otherwise.
+  // A side whose catalogue says 0 sectors (left so by some disc-building tools) but is
+  // otherwise plausible, with every file inside the image's own length, is a DFS side
+  // all the same: writes the image's own sector count (its length in sectors, at most
+  // 800) into the catalogue and returns it. 0, and the image untouched, for any other.
+  static std::uint16_t MendZeroSectorCount(std::vector<std::uint8_t>& aImage);
+  // The sector count the catalogue at the start of aImage holds (0 for a short image).
+  static std::uint16_t SectorCountOf(const std::vector<std::uint8_t>& aImage);
+
+  // Cuts every side of the object (zelto::DFSObjectSides) after its last used sector
+  // and writes its new sector count into its catalogue; the sides stay one behind the
+  // other, and bytes behind the last side are dropped. aBuffer.size() is the object's
+  // length, before and after. False when the buffer does not start with a plausible
+  // DFS side (then it is untouched); true otherwise.
   static bool SquashDisc(std::vector<std::uint8_t>& aBuffer);
-  // Pads a single side with zero bytes to a full 80-track side (800 sectors) and writes
-  // 800 into its catalogue; a single side already that long loses the bytes behind the
-  // full side. An object holding more than one side keeps its sides and catalogues;
-  // only a short last side is padded to the length of the first. True when bytes were
-  // added.
+  // Pads every side of the object with zero bytes to a full 80-track side (800
+  // sectors) and writes 800 into its catalogue; a last side already that long keeps its
+  // catalogue and loses the bytes behind the full side. True when bytes were added.
   static bool ExpandDisc(std::vector<std::uint8_t>& aBuffer);
 
   // The same with the object's length held apart from the buffer: the object is the
@@ -97,10 +104,10 @@ class TAcornDFSDiscObject {
   static bool SquashDisc(std::vector<std::uint8_t>& aBuffer, std::uint32_t& intObjectLength);
   static bool ExpandDisc(std::vector<std::uint8_t>& aBuffer, std::uint32_t& intObjectLength);
 
-  // True when the object of intObjectLength bytes at pObject holds more than one side,
-  // which the conversions never cut: it is at least two full sides long, or a second
-  // plausible catalogue follows its first side. Stray bytes behind a side (the card's
-  // rounding, a file a little too long) never make a second side.
+  // True when the object of intObjectLength bytes at pObject holds more than one side
+  // by zelto::DFSObjectSides: a plausible catalogue follows its first side. Stray
+  // bytes behind a side (the card's rounding, a file a little too long) never make a
+  // second side, and neither does the object's length alone.
   static bool HoldsMoreThanOneSide(const TDFSDiscSide& rFirstSide, const std::uint8_t* pObject,
                                    std::size_t intObjectLength);
   static bool HoldsMoreThanOneSide(const TDFSDiscSide& rFirstSide, const std::vector<std::uint8_t>& aObject) {

@@ -14,6 +14,12 @@ bool HasDSDExtension(std::string_view strPath) {
          SameText(strPath.substr(strPath.size() - kExtension.size()), kExtension);
 }
 
+bool HasDiscImageExtension(std::string_view strPath) {
+  constexpr std::string_view kSSD = ".ssd";
+  return HasDSDExtension(strPath) ||
+         (strPath.size() >= kSSD.size() && SameText(strPath.substr(strPath.size() - kSSD.size()), kSSD));
+}
+
 bool IsInterleavedDSD(const std::vector<std::uint8_t>& aFile) {
   TAcornDFSDiscObject objDisc;
   if (!objDisc.AddDiscSide(aFile) || !objDisc.aDiscSides().front().lPlausibleCatalogue) return false;

@@ -13,6 +13,8 @@ inline constexpr std::size_t kDFSTrackBytes = 10 * 256;
 
 // True when the file name ends in ".dsd", in any case.
 bool HasDSDExtension(std::string_view strPath);
+// True when the file name ends in ".ssd" or ".dsd", in any case: named as a disc image.
+bool HasDiscImageExtension(std::string_view strPath);
 
 // True when a file named .dsd really holds two interleaved sides: it starts with a
 // plausible DFS catalogue, and it is longer than the side that catalogue describes or

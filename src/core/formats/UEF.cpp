@@ -111,6 +111,7 @@ std::size_t TUEF::ReadTapeBlock(const std::uint8_t* p, std::size_t intAvailable,
   }
   rEntry.intFilelength += Word(p + 12 + n);
   rEntry.bolLastBlockRead = (intFlag & 0x80) != 0;
+  if (!FlKeepBlockStream) return intLength;
   strmUseableData.insert(strmUseableData.end(), p, p + intLength);
   // On the card every block has its data check value, so every reader stays aligned.
   if (intLength < n + Word(p + 12 + n) + kBlockOverhead) strmUseableData.insert(strmUseableData.end(), 2, 0);
@@ -174,6 +175,7 @@ bool TUEF::FetchUEFChunks(const std::uint8_t* pBuffer, std::size_t intSize) {
         } else {
           FaNotes.push_back("Chunk 0x0102 at byte " + std::to_string(intPos) +
                             " does not hold whole framed bytes; its data is left out.");
+          LeaveOut(intLength);
         }
         break;
       }
@@ -186,6 +188,7 @@ bool TUEF::FetchUEFChunks(const std::uint8_t* pBuffer, std::size_t intSize) {
           FaNotes.push_back("Chunk 0x0104 at byte " + std::to_string(intPos) + " holds " +
                             (intLength >= 3 ? std::to_string(pBody[0]) + "-bit data" : "no data format") +
                             ", which cannot be turned into tape blocks; it is left out.");
+          LeaveOut(intLength);
         }
         break;
       default:
@@ -201,6 +204,10 @@ void TUEF::FetchTapeData(const std::uint8_t* pBody, std::size_t intSize, std::si
   if (pBody[0] != kSyncByte) {
     FaCatalogue.emplace_back();
     FlEntryStarted = true;
+    // A lone byte (0xAA before a file, 0xDC behind a block in many recordings) only
+    // marks a file's start; more is data of a loader's own, which the card's tape
+    // blocks cannot hold.
+    if (intSize > 1) LeaveOut(intSize);
     return;
   }
   // A body normally holds one block; any further blocks directly behind it are kept too.
@@ -210,6 +217,7 @@ void TUEF::FetchTapeData(const std::uint8_t* pBody, std::size_t intSize, std::si
     if (intLength == 0) {
       FaNotes.push_back("A tape block in the chunk at byte " + std::to_string(intChunkOffset) +
                         " runs past the end of that chunk; it is left out.");
+      LeaveOut(intSize - intPos);
       return;
     }
     // Blocks before any file start, or after a file's last block, begin a new entry.
@@ -220,6 +228,47 @@ void TUEF::FetchTapeData(const std::uint8_t* pBody, std::size_t intSize, std::si
     ReadTapeBlock(pBody + intPos, intSize - intPos, FaCatalogue.back(), true);
     intPos += intLength;
   }
+  if (intPos < intSize) LeaveOut(intSize - intPos);  // bytes behind the blocks that start no block
+}
+
+void TUEF::FeedTapeBlocks(const std::uint8_t* pPiece, std::size_t intSize) {
+  FlKeepBlockStream = false;
+  if (FlFedSequenceEnded || intSize == 0) return;
+  FaFedBytes.insert(FaFedBytes.end(), pPiece, pPiece + intSize);
+  std::size_t intPos = 0;
+  while (intPos < FaFedBytes.size()) {
+    // The sequence ends at the first byte that starts no block, as FetchTapeBlocks ends.
+    if (FaFedBytes[intPos] != kSyncByte) {
+      FlFedSequenceEnded = true;
+      break;
+    }
+    const std::size_t intLength = ReadTapeBlock(FaFedBytes.data() + intPos, FaFedBytes.size() - intPos, FrFedEntry);
+    if (intLength == 0) break;  // the block goes on in the next piece
+    if (FrFedEntry.bolLastBlockRead) {
+      FaCatalogue.push_back(std::move(FrFedEntry));
+      FrFedEntry = TTapeCatEntry{};
+    }
+    intPos += intLength;
+  }
+  if (FlFedSequenceEnded) {
+    FaFedBytes.clear();
+    return;
+  }
+  FaFedBytes.erase(FaFedBytes.begin(), FaFedBytes.begin() + static_cast<std::ptrdiff_t>(intPos));
+  FintFedOffset += intPos;
+}
+
+void TUEF::FinishTapeBlocks() {
+  if (!FlFedSequenceEnded && !FaFedBytes.empty())
+    FaNotes.push_back("The tape block at byte " + std::to_string(FintFedOffset) +
+                      " runs past the end of the image; it is left out.");
+  FlFedSequenceEnded = true;
+  FaFedBytes.clear();
+}
+
+void TUEF::LeaveOut(std::size_t intBytes) {
+  ++FintChunksLeftOut;
+  FintBytesLeftOut += intBytes;
 }
 
 bool TUEF::FetchUseabledata(std::uint8_t* pBuffer) const {

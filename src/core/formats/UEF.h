@@ -44,6 +44,13 @@ class TUEF {
   bool FetchUEF(const std::uint8_t* pBuffer, std::size_t intTotalImgSize);
   bool FetchUEF(const std::vector<std::uint8_t>& aImage) { return FetchUEF(aImage.data(), aImage.size()); }
 
+  // A plain block sequence handed over in pieces, for a tape too long to hold whole:
+  // only the catalogue and the notes are kept, not the block stream. Each piece goes
+  // to FeedTapeBlocks in order (at most one block's bytes wait for the next piece);
+  // FinishTapeBlocks ends the sequence. The catalogue is the one FetchUEF would give.
+  void FeedTapeBlocks(const std::uint8_t* pPiece, std::size_t intSize);
+  void FinishTapeBlocks();
+
   // Copies the block stream into pBuffer, which holds intTapeimgSize() bytes. Always true.
   bool FetchUseabledata(std::uint8_t* pBuffer) const;
   const std::vector<std::uint8_t>& aUseableData() const { return strmUseableData; }
@@ -64,6 +71,10 @@ class TUEF {
   // One line for each piece of the image that was left out: data that cannot be turned
   // into tape blocks, a block that runs past the end of its chunk, a truncated image.
   const std::vector<std::string>& aNotes() const { return FaNotes; }
+  // Tape data chunks of a container whose bytes were left out of the block stream, in
+  // whole or in part (the card holds only standard tape blocks), and those bytes.
+  std::uint64_t intChunksLeftOut() const { return FintChunksLeftOut; }
+  std::uint64_t intBytesLeftOut() const { return FintBytesLeftOut; }
 
  private:
   bool FetchUEFChunks(const std::uint8_t* pBuffer, std::size_t intSize);
@@ -84,4 +95,13 @@ class TUEF {
   std::vector<std::string> FaNotes;
   // The container's entry that blocks are credited to; none before the first.
   bool FlEntryStarted = false;
+  // Fed pieces: the bytes of an unfinished block, where they start, the file being read.
+  bool FlKeepBlockStream = true;
+  bool FlFedSequenceEnded = false;
+  std::vector<std::uint8_t> FaFedBytes;
+  std::size_t FintFedOffset = 0;
+  TTapeCatEntry FrFedEntry;
+  std::uint64_t FintChunksLeftOut = 0;
+  std::uint64_t FintBytesLeftOut = 0;
+  void LeaveOut(std::size_t intBytes);
 };

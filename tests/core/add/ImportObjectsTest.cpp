@@ -121,14 +121,21 @@ TEST_F(TImportFixture, AnObjectOfTwoSidesIsNeverCut) {
     EXPECT_EQ(Joined({aSide0, aSide1}), CardBytes(strName));
     EXPECT_EQ(204800u, aList[0].intUseableDataLength);
   }
-  // Two sides stored in an .ssd file likewise keep their second side.
+  // Two sides stored one after the other in an .ssd file keep their second side, each
+  // side squashed on its own.
   aList.clear();
-  const TBytes aTwoSides = Joined({aSide0, DFSSide("TWIN2", 400, 102400, 0x30)});
-  TRZelto_RawCatalogueEntry& r = Pending("Both.ssd", aTwoSides);
+  const TBytes aSide2 = DFSSide("TWIN2", 400, 102400, 0x30);
+  TRZelto_RawCatalogueEntry& r = Pending("Both.ssd", Joined({aSide0, aSide2}));
   EXPECT_TRUE(r.lMoreThanOneSide);
   zelto::SetSquashed(r, true);
   EXPECT_EQ(1u, Import().intAdded);
-  EXPECT_EQ(aTwoSides, CardBytes("TWIN"));
+  TBytes aSquashed0(aSide0.begin(), aSide0.begin() + 0x21 * 256);
+  aSquashed0[263] = 0x21;
+  aSquashed0[262] = 0;
+  TBytes aSquashed2(aSide2.begin(), aSide2.begin() + 0x31 * 256);
+  aSquashed2[263] = 0x31;
+  aSquashed2[262] = 0;
+  EXPECT_EQ(Joined({aSquashed0, aSquashed2}), CardBytes("TWIN"));
 }
 
 // Files that only look like discs, and single sides with bytes behind them: the kind

@@ -254,19 +254,49 @@ TEST_F(SquashExpandTest, TheCardsRoundingBehindASquashedSideIsNotTakenForASide) 
   EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aExpected));
 }
 
-TEST_F(SquashExpandTest, AnObjectOfTwoSidesIsNeverCutToItsFirstSide) {
+// Each side of an object of sides is converted on its own; none is lost.
+TEST_F(SquashExpandTest, EverySideOfAnObjectOfSidesIsConverted) {
   TZelto& z = fix.Formatted();
-  const TBytes aTwoSides = fixtures::Concat({DFSSide(800, kFull, 0x12F, "SIDE0"), DFSSide(800, kFull, 0x40, "SIDE2")});
+  const TBytes aSide0 = DFSSide(800, kFull, 0x12F, "SIDE0");
+  const TBytes aSide1 = DFSSide(800, kFull, 0x40, "SIDE2");
+  const TBytes aTwoSides = fixtures::Concat({aSide0, aSide1});
   PRZelto_CatalogueEntry p = Put(z, 3, 1, "DOUBLE", aTwoSides);
 
   Run({p}, TDiscConversion::Expand);
   EXPECT_EQ(p->intSizeInBytes, 2 * kFull);
   EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aTwoSides));
+  ASSERT_EQ(fix.rMessages.aShown.size(), 1u);
+  EXPECT_EQ(fix.rMessages.aShown[0].strText, "The disc 'DOUBLE' was expanded already: nothing changed.");
 
   Run({p}, TDiscConversion::Squash);
-  EXPECT_EQ(p->intSizeInBytes, 2 * kFull);
-  EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aTwoSides));
-  EXPECT_EQ(fix.rMessages.aShown.size(), 0u);
+  TBytes aExpected0 = Resized(aSide0, 0x130 * 256);
+  aExpected0[263] = 0x30;
+  aExpected0[262] = static_cast<std::uint8_t>((aExpected0[262] & 0xFC) | 1);
+  TBytes aExpected1 = Resized(aSide1, 0x41 * 256);
+  aExpected1[263] = 0x41;
+  aExpected1[262] = static_cast<std::uint8_t>(aExpected1[262] & 0xFC);
+  // 0x171 sectors, which the card rounds up to whole card sectors.
+  EXPECT_EQ(p->intSizeInBytes, (0x130u + 0x42u) * 256);
+  EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), Resized(fixtures::Concat({aExpected0, aExpected1}), 0x172 * 256)));
+  EXPECT_EQ(fix.rMessages.aShown.size(), 1u);
+}
+
+// Data behind the last side is no disc, and neither conversion drops it unseen.
+TEST_F(SquashExpandTest, DataBehindTheLastSideIsNeverCut) {
+  TZelto& z = fix.Formatted();
+  const TBytes aObject = fixtures::Concat({DFSSide(800, kFull, 0x12F, "SIDE0"), Pattern(kFull, 7)});
+  PRZelto_CatalogueEntry p = Put(z, 3, 1, "HALF", aObject);
+  for (const TDiscConversion conversion : {TDiscConversion::Squash, TDiscConversion::Expand}) {
+    fix.rMessages.aShown.clear();
+    const TRDiscConversionRun r = Run({p}, conversion);
+    EXPECT_EQ(r.aOutcomes, std::vector<Outcome>{Outcome::BytesBehindSides});
+    EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aObject));
+    ASSERT_EQ(fix.rMessages.aShown.size(), 1u);
+    EXPECT_EQ(fix.rMessages.aShown[0].strText,
+              std::string("The object 'HALF' holds 204800 bytes behind its last DFS side, which ") +
+                  (conversion == TDiscConversion::Squash ? "squashing" : "expanding") +
+                  " would cut; it was left as it is.");
+  }
 }
 
 // A side with stray bytes behind it holds one side, however the card rounds its size.
@@ -294,14 +324,21 @@ TEST_F(SquashExpandTest, AnImplausibleCatalogueIsLeftAsItIs) {
   EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), aRom));
 }
 
-TEST_F(SquashExpandTest, ExpandPadsOnlyTheShortLastSideOfAnObjectOfSides) {
+TEST_F(SquashExpandTest, ExpandMakesEverySideOfAnObjectOfSidesFull) {
   TZelto& z = fix.Formatted();
   // Two 40-track sides, the second cut short.
-  const TBytes aSides = fixtures::Concat({DFSSide(400, 102400, 0x12F, "A"), DFSSide(400, 51200, 0x40, "B")});
-  PRZelto_CatalogueEntry p = Put(z, 3, 1, "SHORT", aSides);
+  const TBytes aSideA = DFSSide(400, 102400, 0x12F, "A");
+  const TBytes aSideB = DFSSide(400, 51200, 0x40, "B");
+  PRZelto_CatalogueEntry p = Put(z, 3, 1, "SHORT", fixtures::Concat({aSideA, aSideB}));
   Run({p}, TDiscConversion::Expand);
-  EXPECT_EQ(p->intSizeInBytes, 2 * 102400u);
-  EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), Resized(aSides, 2 * 102400)));
+  EXPECT_EQ(p->intSizeInBytes, 2 * kFull);
+  TBytes aExpectedA = Resized(aSideA, kFull);
+  TBytes aExpectedB = Resized(aSideB, kFull);
+  for (TBytes* pSide : {&aExpectedA, &aExpectedB}) {
+    (*pSide)[263] = 0x20;
+    (*pSide)[262] = static_cast<std::uint8_t>(((*pSide)[262] & 0xFC) | 3);
+  }
+  EXPECT_TRUE(SameBytes(ObjectBytes(z, *p), fixtures::Concat({aExpectedA, aExpectedB})));
 }
 
 // Replacing by name would take the first object of main type 3 with that name; a

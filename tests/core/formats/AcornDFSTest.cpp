@@ -240,13 +240,13 @@ TEST(AcornDFS, ObjectSidesAreFoundOneBehindTheOther) {
   EXPECT_EQ(objDisc.aDiscSides()[2].strDiscTitle, "SIDE2");
 }
 
-TEST(AcornDFS, AnotherSideIsLookedForOnlyWhenMoreThanACatalogueRemains) {
-  for (std::size_t intExtra : {1023u, 1024u, 1025u}) {
+TEST(AcornDFS, AnotherSideIsLookedForOnlyWhenACatalogueRemains) {
+  for (std::size_t intExtra : {511u, 512u, 1025u}) {
     TBytes a = MakeDFSSide(800);
     TBytes aNext = MakeDFSSide(2);
     aNext.resize(intExtra);
     TAcornDFSDiscObject objDisc;
-    EXPECT_EQ(objDisc.AddObjectSides(Concat({a, aNext})), intExtra > 1024 ? 2u : 1u) << intExtra;
+    EXPECT_EQ(objDisc.AddObjectSides(Concat({a, aNext})), intExtra >= 512 ? 2u : 1u) << intExtra;
   }
 }
 
@@ -417,7 +417,7 @@ TEST(AcornDFS, ExpandOfAFullSideChangesNothing) {
 
 // ---- objects of more than one side ----
 
-TEST(AcornDFS, ObjectsOfSeveralSidesAreNeverCut) {
+TEST(AcornDFS, ObjectsOfSeveralSidesAreConvertedSideBySide) {
   TBytes aSide0 = MakeDFSSide(800);
   AddDFSFile(aSide0, {.strName = "A", .intLength = 256, .intSector = 5});
   TBytes aSide1 = MakeDFSSide(800);
@@ -428,25 +428,32 @@ TEST(AcornDFS, ObjectsOfSeveralSidesAreNeverCut) {
   TBytes a = aObject;
   std::uint32_t intLength = 409600;
   EXPECT_TRUE(TAcornDFSDiscObject::SquashDisc(a, intLength));
-  EXPECT_EQ(intLength, 409600u);
-  EXPECT_EQ(a, aObject);
+  EXPECT_EQ(intLength, (6u + 701u) * 256);
+  TBytes aExpected0(aSide0.begin(), aSide0.begin() + 6 * 256);
+  aExpected0[263] = 6;
+  aExpected0[262] = 0;
+  TBytes aExpected1(aSide1.begin(), aSide1.begin() + 701 * 256);
+  aExpected1[263] = 701 % 256;
+  aExpected1[262] = 701 / 256;
+  EXPECT_EQ(a, Concat({aExpected0, aExpected1}));
 
   a = aObject;
+  intLength = 409600;
   EXPECT_FALSE(TAcornDFSDiscObject::ExpandDisc(a, intLength));
   EXPECT_EQ(intLength, 409600u);
   EXPECT_EQ(a, aObject);
 }
 
-TEST(AcornDFS, ExpandPadsOnlyTheShortLastSideOfAMultiSideObject) {
+TEST(AcornDFS, ExpandMakesEverySideOfAMultiSideObjectFull) {
   const struct {
     std::uint16_t intSectors;
     std::size_t intLength;
-    std::size_t intExpanded;
+    std::size_t intSides;
   } aCases[] = {
-      {800, 204800 + 77824, 409600},
-      {400, 102400 + 2048, 204800},
-      {400, 204800, 204800},  // two 40-track sides, as a .dsd of 40 tracks gives
-      {400, 307200 - 256, 307200},
+      {800, 204800 + 77824, 2},
+      {400, 102400 + 2048, 2},
+      {400, 204800, 2},  // two 40-track sides, as a .dsd of 40 tracks gives
+      {400, 307200 - 256, 3},
   };
   for (const auto& c : aCases) {
     TBytes a = MakeDFSSide(c.intSectors, c.intLength);
@@ -457,11 +464,20 @@ TEST(AcornDFS, ExpandPadsOnlyTheShortLastSideOfAMultiSideObject) {
       std::copy(aCatalogue.begin(), aCatalogue.end(), a.begin() + static_cast<std::ptrdiff_t>(intAt));
     }
     const TBytes aBefore = a;
-    EXPECT_EQ(TAcornDFSDiscObject::ExpandDisc(a), c.intExpanded != c.intLength) << c.intLength;
-    ASSERT_EQ(a.size(), c.intExpanded) << c.intLength;
-    EXPECT_TRUE(std::equal(aBefore.begin(), aBefore.end(), a.begin())) << "sides and catalogues kept";
-    EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(c.intLength), a.end(),
-                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(TAcornDFSDiscObject::ExpandDisc(a)) << c.intLength;
+    ASSERT_EQ(a.size(), c.intSides * 204800) << c.intLength;
+    for (std::size_t i = 0; i < c.intSides; ++i) {
+      // The side's own bytes, then zero bytes to the full side; its count says 800.
+      const std::size_t intFrom = i * c.intSectors * 256u;
+      const std::size_t intOwn = std::min<std::size_t>(c.intSectors * 256u, c.intLength - intFrom);
+      const auto itSide = a.begin() + static_cast<std::ptrdiff_t>(i * 204800);
+      EXPECT_TRUE(std::equal(aBefore.begin() + static_cast<std::ptrdiff_t>(intFrom + 264),
+                             aBefore.begin() + static_cast<std::ptrdiff_t>(intFrom + intOwn), itSide + 264))
+          << c.intLength << " side " << i;
+      EXPECT_TRUE(std::all_of(itSide + static_cast<std::ptrdiff_t>(intOwn), itSide + 204800,
+                              [](std::uint8_t b) { return b == 0; }));
+      EXPECT_EQ(((itSide[262] & 3) << 8) | itSide[263], 800);
+    }
   }
 }
 
@@ -508,12 +524,13 @@ TEST(AcornDFS, WhatHoldsMoreThanOneSide) {
     bool lSecondCatalogue;
     bool lMore;
   } aCases[] = {
-      {"two full sides", 800, 409600, false, true},
-      {"two full sides and more", 800, 409600 + 512, false, true},
+      // The length alone makes no second side: a catalogue must start it.
+      {"two full sides' bytes", 800, 409600, false, false},
+      {"two full sides' bytes and more", 800, 409600 + 512, false, false},
       {"one full side", 800, 204800, false, false},
       {"two 40-track sides", 400, 204800, true, true},
       {"a short second side", 400, 102400 + 1025, true, true},
-      {"a second catalogue cut short", 400, 102400 + 1024, true, false},
+      {"a second side of its catalogue", 400, 102400 + 1024, true, true},
       {"a 40-track side in 204800 bytes", 400, 204800, false, false},
   };
   for (const auto& c : aCases) {
