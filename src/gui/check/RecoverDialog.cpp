@@ -105,7 +105,7 @@ bool TRecoverDialog::Scan() {
 void TRecoverDialog::btnWriteToCardClick() {
   TExplorerContext& rContext = FrHost.Context();
   if (rContext.lOperationRunning()) return;
-  const QString strBackup = zelto::gui::AskBackupPath(FrDialogs);
+  const QString strBackup = zelto::gui::AskBackupPath(FrDialogs, rContext.strDriveInUse());
   if (strBackup.isEmpty()) return;
   bool lWritten = false;
   zelto::gui::RunWithProgress(rContext, "Writing the recovered catalogue...", [&] {
