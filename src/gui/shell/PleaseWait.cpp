@@ -53,7 +53,7 @@ TfrmWait::TfrmWait(QWidget* pParent)
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* pWindow) {
     if (pWindow && pWindow == windowHandle() && !isVisible())
       QTimer::singleShot(0, this, [this] {
-        if (!isVisible()) ReturnKeyboard();
+        if (!isVisible()) ReturnKeyboard(false);
       });
   });
 }
@@ -141,18 +141,19 @@ std::uint32_t TfrmWait::Finish() {
   FlExtraPending = false;
   if (isVisible()) {
     hide();
-    ReturnKeyboard();
+    ReturnKeyboard(false);
   }
   return FtmStarted.isValid() ? static_cast<std::uint32_t>(FtmStarted.elapsed()) : 0;
 }
 
-void TfrmWait::ReturnKeyboard() {
+void TfrmWait::ReturnKeyboard(bool lStillShown) {
   // The keyboard goes back to the window the operation ran for: the dialog still
   // open in front, or the main window. Left alone, it can stay with this hidden
   // window (its activation arrives after it was hidden) and no key works any more.
   const QWindow* pFocus = QGuiApplication::focusWindow();
-  if (pFocus && pFocus != windowHandle() && pFocus->isVisible()) return;
+  if (!lStillShown && pFocus && pFocus != windowHandle() && pFocus->isVisible()) return;
   QWidget* pBack = QApplication::activeModalWidget();
+  if (pBack == this) pBack = nullptr;
   if (!pBack && parentWidget()) pBack = parentWidget()->window();
   // Asked of the window itself: Qt takes a window whose hidden dialog has the
   // keyboard as active already.

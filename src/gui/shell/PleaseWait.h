@@ -49,7 +49,7 @@ class TfrmWait final : public QDialog, public TProgress {
   void LayOut();
   void Pump();
   void ShowPendingExtra();
-  void ReturnKeyboard();
+  void ReturnKeyboard(bool lStillShown);
 
   bool FlCancelPressed = false;
   QElapsedTimer FtmStarted;
