@@ -215,7 +215,8 @@ class TDeleteCommandsTest : public QObject {
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(aDurable.data()), 8), QByteArray("ZeltoCat"));
     QCOMPARE(aDurable[16] | aDurable[17] | aDurable[18] | aDurable[19], 0);
     QVERIFY(!w.Action("actnBackupZelto")->isEnabled());
-    QCOMPARE(w.Tree().CurrentNode(), w.Tree().RootNode());
+    // PLAIN went with the format: the nearest node left, its group, is current.
+    QCOMPARE(w.Tree().CurrentNode(), w.Node({"Tools"}));
     QCOMPARE(w.StaleState(), QString());
   }
 

@@ -93,7 +93,8 @@ class TMainWindowTest : public QObject {
     for (int intCheck : {0, 1}) {
       TGuiFixture f(card.pCard);
       f.rKey.SetInteger("CheckForUpdates", intCheck);
-      f.rKey.SetText("UpdateServer", "");
+      // A server on this machine that refuses the connection at once.
+      f.rKey.SetText("UpdateServer", "http://127.0.0.1:9");
       TfrmMain& frmMain = f.Create();
       QSignalSpy check(&frmMain, &TfrmMain::CheckForUpdatesAtStart);
       frmMain.show();
@@ -103,7 +104,7 @@ class TMainWindowTest : public QObject {
       QCoreApplication::processEvents();
       QDialog* pCheck = frmMain.findChild<QDialog*>("frmCheckUpdates");
       QCOMPARE(pCheck != nullptr && pCheck->isVisible(), intCheck == 1);
-      if (pCheck) QVERIFY(pCheck->findChild<QTimer*>("tmrCloseWindow")->isActive());
+      if (pCheck) QTRY_VERIFY(pCheck->findChild<QTimer*>("tmrCloseWindow")->isActive());
     }
   }
 
@@ -111,7 +112,7 @@ class TMainWindowTest : public QObject {
     TTestCard card;
     card.Format();
     TGuiFixture f(card.pCard);
-    f.rKey.SetText("UpdateServer", "");
+    f.rKey.SetText("UpdateServer", "http://127.0.0.1:9");
     TfrmMain& frmMain = f.Open();
     const QStringList aTools = Captions(Control<QMenu>(frmMain, "mnuTools"));
     QCOMPARE(aTools.mid(aTools.size() - 2), (QStringList{"-", "&Settings..."}));

@@ -17,6 +17,7 @@ class TSplashTest : public QObject {
  private slots:
   void theWindowShowsTheCardWithNameAndVersion() {
     TfrmSplash frmSplash(Imgs());
+    frmSplash.SetHomepage("http://www.zelto.example/zeltoexplorer");
     frmSplash.show();
     QCOMPARE(frmSplash.size(), QSize(357, 479));
     QVERIFY(frmSplash.windowFlags() & Qt::FramelessWindowHint);
@@ -103,6 +104,7 @@ class TSplashTest : public QObject {
   void theSecondLineOpensTheHomePageAndStays() {
     QStringList aOpened;
     TfrmSplash frmSplash(Imgs(), [&aOpened](const QString& strUrl) { aOpened.append(strUrl); });
+    frmSplash.SetHomepage("http://www.zelto.example/zeltoexplorer");
     frmSplash.SetMainWindowReady(true);
     frmSplash.show();
     QTest::mouseClick(frmSplash.lblNameLine2, Qt::LeftButton);

@@ -167,8 +167,10 @@ QImage CardPicture() {
   p.setFont(small);
   p.drawText(QRectF(34, 220, 290, 50), Qt::AlignCenter, "for the BBC Micro, BBC Master\nand Acorn Electron");
 
-  // Write-protect slider on the left edge.
-  p.fillRect(QRectF(8, 130, 8, 40), QColor(200, 200, 206));
+  // Write-protect slider in its notch, inside the left edge: nothing sticks out of
+  // the card's outline.
+  p.fillRect(QRectF(15, 124, 9, 52), QColor(16, 18, 24));
+  p.fillRect(QRectF(16, 130, 7, 22), QColor(200, 200, 206));
   return image;
 }
 

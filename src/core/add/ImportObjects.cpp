@@ -14,6 +14,7 @@
 #include "core/formats/DSDImage.h"
 #include "core/formats/GzipInflate.h"
 #include "core/formats/UEF.h"
+#include "core/view/CardInfoText.h"
 
 namespace zelto {
 namespace {
@@ -30,8 +31,9 @@ TMsgAnswer AskBeforeOverwrite(const TZelto& objZelto, const TRZelto_RawCatalogue
       !objZelto.ObjectExists(&rEntry.rZeltoCatEntry)) {
     return TMsgAnswer::Yes;
   }
-  return rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNoCancel,
-                        OverwriteQuestionText(EntryName(rEntry.rZeltoCatEntry)));
+  // Enter keeps the object on the card and goes on with the next.
+  return rMessages.AskCarefully(OverwriteQuestionText(EntryName(rEntry.rZeltoCatEntry)), TMsgButtons::YesNoCancel,
+                                TMsgAnswer::No);
 }
 
 // Conversions need the whole file in memory; everything else goes to the card in
@@ -195,6 +197,7 @@ TImportResult ImportObjects(TZelto& objZelto, TAddList& aAddList, const TZeltoEx
 
   const std::size_t intCount = aAddList.size();
   bool lStop = false;
+  bool lUserStop = false;
   for (std::size_t i = 0; i < intCount && !lStop; ++i) {
     TRZelto_RawCatalogueEntry& rEntry = aAddList[i];
     TImportStatus& rStatus = rResult.aStatus[i];
@@ -202,6 +205,7 @@ TImportResult ImportObjects(TZelto& objZelto, TAddList& aAddList, const TZeltoEx
     // Cancel pressed meanwhile ends the import after this entry.
     const double fltPercent = 100.0 * static_cast<double>(i) / static_cast<double>(intCount);
     lStop = rProgress.UpdateProgress(static_cast<float>(fltPercent), "Adding " + strName);
+    lUserStop = lStop;
 
     rStatus = TImportStatus::Failed;
     rEntry.DiscForm = TDiscForm::NotConverted;
@@ -221,6 +225,7 @@ TImportResult ImportObjects(TZelto& objZelto, TAddList& aAddList, const TZeltoEx
     const TMsgAnswer answer = AskBeforeOverwrite(objZelto, rEntry, rSettings, rMessages);
     if (answer != TMsgAnswer::Yes) {
       rStatus = TImportStatus::Declined;
+      lUserStop = lUserStop || answer != TMsgAnswer::No;
       lStop = lStop || answer != TMsgAnswer::No;
       continue;
     }
@@ -242,13 +247,26 @@ TImportResult ImportObjects(TZelto& objZelto, TAddList& aAddList, const TZeltoEx
     }
     rStatus = TImportStatus::Added;
     ++rResult.intAdded;
+    rResult.intLastAdded = i;
     WriteDebugLog("FreeMem: " + HexText(rEntry.intUseableDataLength, 10) + " bytes.");
   }
 
   objZelto.StopBulktransfer();
   rProgress.Finish();
   for (const TImportStatus status : rResult.aStatus) rResult.lStoppedEarly |= status == TImportStatus::NotReached;
+  rResult.lCancelled = lUserStop && rResult.lStoppedEarly;
   return rResult;
+}
+
+std::string ImportCancelledText(const TImportResult& rResult, const TAddList& aAddList,
+                                const std::string& strThousandsSeparator) {
+  const std::string strCount = FormatGroupedNumber(static_cast<std::int64_t>(aAddList.size()), strThousandsSeparator);
+  if (rResult.intAdded == 0 || rResult.intLastAdded >= aAddList.size())
+    return "Adding was cancelled: none of the " + strCount + " objects was written to the card.";
+  return "Adding was cancelled: " +
+         FormatGroupedNumber(static_cast<std::int64_t>(rResult.intAdded), strThousandsSeparator) + " of " + strCount +
+         (rResult.intAdded == 1 ? " objects was" : " objects were") + " written to the card.\nThe last one written was '" +
+         EntryName(aAddList[rResult.intLastAdded].rZeltoCatEntry) + "'.";
 }
 
 }  // namespace zelto

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/add/RawCatalogueEntry.h"
@@ -41,10 +42,17 @@ enum class TImportStatus {
 };
 
 struct TImportResult {
+  static constexpr std::size_t kNoneAdded = static_cast<std::size_t>(-1);
   std::vector<TImportStatus> aStatus;  // one per entry of the list, in list order
   std::size_t intAdded = 0;
   bool lStoppedEarly = false;  // entries were left out: Cancel, the overwrite question's Cancel, a full card
+  bool lCancelled = false;     // entries were left out because the user asked to stop (nothing said yet)
+  std::size_t intLastAdded = kNoneAdded;  // the list index of the last object written
 };
+
+// What a cancelled import wrote: how many of the list's objects, and the last one.
+std::string ImportCancelledText(const TImportResult& rResult, const TAddList& aAddList,
+                                const std::string& strThousandsSeparator);
 
 // Writes every entry of the list (all of them analysed) to the card. A file that is
 // converted is read whole (it is never longer than kMaxConvertedFileLength); any other

@@ -224,14 +224,15 @@ TRRestoreChoice zelto::AskRestoreFormat(const TZelto& rZelto, const TZeltoExplor
     rChoice.lFormat = true;
   } else if (rZelto.lValidZelto()) {
     if (rSettings.lRestorePreFormat()) {
-      const TMsgAnswer answer = rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesNoCancel,
-                                               RestoreFormatQuestionText(intObjects, strIndexPath));
+      // Enter neither formats nor starts writing: Cancel is the default.
+      const TMsgAnswer answer = rMessages.AskCarefully(RestoreFormatQuestionText(intObjects, strIndexPath),
+                                                       TMsgButtons::YesNoCancel, TMsgAnswer::Cancel);
       rChoice.lFormat = answer == TMsgAnswer::Yes;
       rChoice.lGoOn = answer == TMsgAnswer::Yes || answer == TMsgAnswer::No;
     }
   } else {
-    const TMsgAnswer answer = rMessages.Show(TMsgKind::Confirmation, TMsgButtons::YesCancel,
-                                             RestoreMustFormatQuestionText(intObjects, strIndexPath));
+    const TMsgAnswer answer = rMessages.AskCarefully(RestoreMustFormatQuestionText(intObjects, strIndexPath),
+                                                     TMsgButtons::YesCancel, TMsgAnswer::Cancel);
     rChoice.lFormat = answer == TMsgAnswer::Yes;
     rChoice.lGoOn = rChoice.lFormat;
   }

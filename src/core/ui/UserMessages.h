@@ -13,10 +13,12 @@ class TUserMessages {
   virtual ~TUserMessages() = default;
   virtual TMsgAnswer Show(TMsgKind kind, TMsgButtons buttons, const std::string& strText) = 0;
 
-  // A Yes/No question whose careful answer, No, is the default: Enter never formats
-  // a card or deletes for good.
-  virtual TMsgAnswer AskCarefully(const std::string& strText) {
-    return Show(TMsgKind::Confirmation, TMsgButtons::YesNo, strText);
+  // A question whose Yes destroys or replaces something: the careful answer is the
+  // default (No unless told otherwise), so Enter never formats a card, deletes for
+  // good, writes a catalogue or replaces an object.
+  virtual TMsgAnswer AskCarefully(const std::string& strText, TMsgButtons buttons = TMsgButtons::YesNo,
+                                  [[maybe_unused]] TMsgAnswer careful = TMsgAnswer::No) {
+    return Show(TMsgKind::Confirmation, buttons, strText);
   }
 
   void Error(const std::string& strText) { Show(TMsgKind::Error, TMsgButtons::OK, strText); }

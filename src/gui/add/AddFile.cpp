@@ -72,6 +72,13 @@ QString RomButtonName(const char* strCaption) {
 }
 
 
+// Whether "Squash" changes what the import writes: only for a DFS disc that is
+// converted (a restored object is written byte for byte) and holds one side (the
+// sides of a two-sided image are kept whole).
+bool SquashApplies(const TRZelto_RawCatalogueEntry& rEntry) {
+  return zelto::IsDFSImage(rEntry.rZeltoCatEntry) && !rEntry.lProcessTransparent && !rEntry.lMoreThanOneSide;
+}
+
 QLabel* FigurePanel(QWidget* pParent, const char* strPanel, const char* strLabel, QFrame*& pPanel) {
   pPanel = new QFrame(pParent);
   pPanel->setObjectName(QString::fromLatin1(strPanel));
@@ -445,8 +452,7 @@ bool TfrmAddFile::ShowRow(int a) {
     if (intSub == 3) rdbtnTAPE->setChecked(true);
   }
   const bool lDFS = zelto::IsDFSImage(rEntry.rZeltoCatEntry);
-  // A restored object is written byte for byte: squashing it would not happen.
-  chkbxSquash->setEnabled(lDFS && !rEntry.lProcessTransparent);
+  chkbxSquash->setEnabled(SquashApplies(rEntry));
   EnableBulkButtons(lDFS);
   return true;
 }
@@ -487,7 +493,14 @@ void TfrmAddFile::RemoveRow(int a) {
     intCurrentRow = -1;
   else if (a < intCurrentRow)
     --intCurrentRow;
-  FpModel->RemoveEntry(FaAddList, a);
+  {
+    // The grid moves its current row while the row goes; that is no choice of the
+    // user's, and the row it passes through is about to be renumbered.
+    const bool lWasLoading = FlLoading;
+    FlLoading = true;
+    FpModel->RemoveEntry(FaAddList, a);
+    FlLoading = lWasLoading;
+  }
   if (FaAddList.empty()) {
     RefreshGrid();
     ShowRow(-1);
@@ -621,7 +634,7 @@ void TfrmAddFile::rdbtnDiscKindClick(std::uint8_t intSubtype) {
     zelto::SetSquashed(*pEntry, pEntry->lSquashed);
   else
     pEntry->rZeltoCatEntry.intSizeInBytes = pEntry->intUseableDataLength;
-  chkbxSquash->setEnabled(lDFS && !pEntry->lProcessTransparent);
+  chkbxSquash->setEnabled(SquashApplies(*pEntry));
   EnableBulkButtons(lDFS);
   RefreshGridRow(intCurrentRow);
   UpdateSpaceTotals();

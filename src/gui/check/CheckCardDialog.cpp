@@ -119,7 +119,7 @@ void TCheckCardDialog::btnRepairClick() {
                                                       "blocks.");
     return;
   }
-  const QString strBackup = zelto::gui::AskBackupPath(FrDialogs);
+  const QString strBackup = zelto::gui::AskBackupPath(FrDialogs, rContext.strDriveInUse());
   if (strBackup.isEmpty()) return;
   bool lWritten = false;
   zelto::gui::RunWithProgress(rContext, "Repairing the card...", [&] {

@@ -1,5 +1,7 @@
 #include "gui/check/CheckRun.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "core/check/CatalogueArea.h"
@@ -24,8 +26,18 @@ bool RunWithProgress(TExplorerContext& rContext, const std::string& strText, con
   return true;
 }
 
-QString AskBackupPath(TFileDialogs& rDialogs) {
+QString BackupFolder(const std::string& strCardPath) {
+  // Beside a card image, else in the documents folder, else at home: always a folder
+  // that exists, so the dialog opens where the name says.
+  const QFileInfo card(QString::fromStdString(strCardPath));
+  if (!strCardPath.empty() && card.isFile() && card.absoluteDir().exists()) return card.absolutePath();
   const QString strDocuments = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!strDocuments.isEmpty() && QFileInfo(strDocuments).isDir()) return strDocuments;
+  return QDir::homePath();
+}
+
+QString AskBackupPath(TFileDialogs& rDialogs, const std::string& strCardPath) {
+  const QString strDocuments = BackupFolder(strCardPath);
   TRFileDialogSetup rSetup;
   rSetup.strTitle = QStringLiteral("Save the card's catalogue backup as...");
   rSetup.strFilter = QStringLiteral("Catalogue backups (*.bin)|*.bin|All files (*.*)|*.*");

@@ -18,8 +18,12 @@ namespace zelto::gui {
 bool RunWithProgress(TExplorerContext& rContext, const std::string& strText, const std::function<void()>& fnStep,
                      bool lCancellable = false);
 
-// The backup file, chosen in a save dialog that proposes a new name in the user's
-// documents folder; empty when the user cancelled.
-QString AskBackupPath(TFileDialogs& rDialogs);
+// The folder a backup of the card's first bytes is proposed in: the card image's
+// own folder, else the user's documents folder when there is one, else home.
+QString BackupFolder(const std::string& strCardPath);
+
+// The backup file, chosen in a save dialog that proposes a new name in BackupFolder;
+// empty when the user cancelled.
+QString AskBackupPath(TFileDialogs& rDialogs, const std::string& strCardPath);
 
 }  // namespace zelto::gui

@@ -149,7 +149,7 @@ void TRecoverDialog::btnForgetClick() {
 void TRecoverDialog::btnWriteToCardClick() {
   TExplorerContext& rContext = FrHost.Context();
   if (rContext.lOperationRunning()) return;
-  const QString strBackup = zelto::gui::AskBackupPath(FrDialogs);
+  const QString strBackup = zelto::gui::AskBackupPath(FrDialogs, rContext.strDriveInUse());
   if (strBackup.isEmpty()) return;
   const TRRecovered rTicked = Ticked();
   bool lWritten = false;

@@ -1,6 +1,8 @@
 // Adding objects from the window: Add Object(s) (also the tree's Insert key) and files
 // dropped on the window, both through the add dialog.
 
+#include <QLocale>
+
 #include "core/add/FileAnalysis.h"
 #include "gui/add/AddFile.h"
 #include "gui/commands/ObjectCommands.h"
@@ -23,10 +25,17 @@ void TObjectCommands::actnAddObjectsExecute() {
   // The item is hidden on a card without a catalogue; the Insert key finds nothing to add to.
   if (FlAdding || !FrHost.Context().Zelto().lValidZelto()) return;
   TAddList aAddList;
-  if (ShowAddDialog(aAddList)) {
-    FrHost.RebuildTree();
-    FrHost.ShowCardState();
-  }
+  const std::optional<zelto::TImportResult> rResult = ShowAddDialog(aAddList);
+  ShowAddOutcome(rResult, aAddList);
+}
+
+void TObjectCommands::ShowAddOutcome(const std::optional<zelto::TImportResult>& rResult, const TAddList& aAddList) {
+  if (!rResult) return;
+  FrHost.RebuildTree();
+  FrHost.ShowCardState();
+  if (rResult->lCancelled)
+    FrHost.Context().Messages().Information(
+        zelto::ImportCancelledText(*rResult, aAddList, QLocale().groupSeparator().toStdString()));
 }
 
 namespace {
@@ -73,8 +82,6 @@ void TObjectCommands::AddDroppedFiles(const QStringList& aPaths) {
   }
   rProgress.Finish();
 
-  if (ShowAddDialog(aAddList)) {
-    FrHost.RebuildTree();
-    FrHost.ShowCardState();
-  }
+  const std::optional<zelto::TImportResult> rResult = ShowAddDialog(aAddList);
+  ShowAddOutcome(rResult, aAddList);
 }

@@ -76,6 +76,9 @@ class TObjectCommands final : public QObject {
   // The add dialog on the list; the import's result when it closed with OK.
   std::optional<zelto::TImportResult> ShowAddDialog(TAddList& aAddList);
   void AddDroppedFiles(const QStringList& aPaths);
+  // After the add dialog: the tree and the card state anew, and then, when the import
+  // was cancelled, what it wrote.
+  void ShowAddOutcome(const std::optional<zelto::TImportResult>& rResult, const TAddList& aAddList);
   void InstallFileDrops();
   void InstallDragOut();
   TFileDialogs& FileDialogs() { return FpDialogs ? *FpDialogs : *FpQtDialogs; }

@@ -17,12 +17,23 @@ void TObjectCommands::actnRestoreZeltoExecute() {
 
   TExplorerContext& rContext = FrHost.Context();
   TAddList aAddList;
-  // The end message comes from the store and from what the import really wrote.
+  bool lShown = false;
+  // The end message comes from the store and from what the import really wrote; the
+  // window shows the card as it is before that message comes up.
   RestoreZelto(rContext.Zelto(), rContext.objSettings, QDir::toNativeSeparators(strPath).toStdString(),
                TRestoreFormat::AsSettings, aAddList, rContext.Messages(), rContext.Progress(),
-               [this](TAddList& aList) { return ShowAddDialog(aList); });
-  // A format, even a failed one or one followed by Cancel in the dialog, replaced the
-  // entries that the tree points to: the tree is always built anew.
+               [this, &rContext, &lShown](TAddList& aList) {
+                 // A format just emptied the card: the tree lets go of the old entries.
+                 if (rContext.Zelto().aCatalogue().empty()) FrHost.RebuildTree();
+                 std::optional<zelto::TImportResult> rResult = ShowAddDialog(aList);
+                 FrHost.RebuildTree();
+                 FrHost.ShowCardState();
+                 lShown = true;
+                 return rResult;
+               });
+  if (lShown) return;
+  // A format, even a failed one, replaced the entries that the tree points to: the
+  // tree is always built anew.
   FrHost.RebuildTree();
   FrHost.ShowCardState();
 }

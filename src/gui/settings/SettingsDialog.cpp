@@ -266,6 +266,7 @@ void TfrmSettings::WriteSettingsToForm() {
         AddDriveItem(strDrive, QFileInfo(strDrive).isFile() ? strDrive : strDrive + QStringLiteral(" (not present)"));
   if (intDrive >= 0) cmboDrives->setCurrentIndex(intDrive);
   FintLastDriveIndex = cmboDrives->currentIndex();
+  FlDriveChosen = false;
 
   // Likewise a cache size that is none of the list's.
   const std::uint32_t intCache = FrSettings.intMMCCacheSize();
@@ -307,6 +308,7 @@ void TfrmSettings::ReadSettingsFromForm() {
 void TfrmSettings::DriveChosen(int intIndex) {
   if (intIndex != cmboDrives->count() - 1) {
     FintLastDriveIndex = intIndex;
+    FlDriveChosen = true;
     return;
   }
   const QString strImage =
@@ -320,6 +322,7 @@ void TfrmSettings::DriveChosen(int intIndex) {
   if (intExisting < 0) intExisting = AddDriveItem(strImage, strImage);
   cmboDrives->setCurrentIndex(intExisting);
   FintLastDriveIndex = intExisting;
+  FlDriveChosen = true;
 }
 
 void TfrmSettings::SelectEmulator() {

@@ -38,6 +38,10 @@ class TfrmSettings : public QDialog {
   void WriteSettingsToForm();
   void ReadSettingsFromForm();
 
+  // The user picked a drive or card image in this showing (even the one it showed):
+  // after OK it takes over from a card named for this run only.
+  bool lDriveChosen() const { return FlDriveChosen; }
+
   // The item of the drive list that asks for a card image file.
   static QString CardImageItemText() { return QStringLiteral("Card image file..."); }
 
@@ -80,6 +84,7 @@ class TfrmSettings : public QDialog {
   TUserMessages& FrMessages;
   TPickFile FfnPickFile;
   int FintLastDriveIndex = -1;
+  bool FlDriveChosen = false;
 
   std::vector<TRCheckBinding> FaChecks;
   std::vector<TRSpinBinding> FaSpins;  // filled by the form, kept for reading it back

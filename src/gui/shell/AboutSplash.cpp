@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char kHomepage[] = "http://www.zelto.example/zeltoexplorer";
 constexpr char kCredit[] = "(c) Orvan";
 
 QLabel* MakeLabel(QWidget* pParent, const char* strName, const QRect& rGeometry, const QColor& colour) {
@@ -33,7 +32,8 @@ QLabel* MakeLabel(QWidget* pParent, const char* strName, const QRect& rGeometry,
 
 TfrmSplash::TfrmSplash(const QString& strImgsFolder, std::function<void(const QString&)> fnOpenUrl, QWidget* pParent)
     : QDialog(pParent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      FfnOpenUrl(std::move(fnOpenUrl)) {
+      FfnOpenUrl(std::move(fnOpenUrl)),
+      FstrHomepage(QStringLiteral(ZELTO_HOMEPAGE)) {
   setObjectName(QStringLiteral("frmSplash"));
   setFixedSize(357, 479);
   if (!FfnOpenUrl) FfnOpenUrl = [](const QString& strUrl) { QDesktopServices::openUrl(QUrl(strUrl)); };
@@ -75,8 +75,15 @@ QString TfrmSplash::VersionLine() {
   return QStringLiteral("ZeltoExplorer ") + QStringLiteral(ZELTO_VERSION);
 }
 
-QString TfrmSplash::CreditLine() {
-  return QString::fromLatin1(kCredit) + QStringLiteral("        ") + QString::fromLatin1(kHomepage);
+QString TfrmSplash::CreditLine() const {
+  // The address is the one the update check links to; without one only the credit shows.
+  if (FstrHomepage.isEmpty()) return QString::fromLatin1(kCredit);
+  return QString::fromLatin1(kCredit) + QStringLiteral("        ") + FstrHomepage;
+}
+
+void TfrmSplash::SetHomepage(const QString& strHomepage) {
+  FstrHomepage = strHomepage;
+  if (isVisible()) lblNameLine2->setText(CreditLine());
 }
 
 void TfrmSplash::showEvent(QShowEvent* pEvent) {
@@ -101,7 +108,8 @@ void TfrmSplash::ShowAbout() {
 
 void TfrmSplash::lblNameLine2Click() {
   const QString strText = lblNameLine2->text();
-  const qsizetype intAt = strText.indexOf(QStringLiteral("http://"));
+  qsizetype intAt = strText.indexOf(QStringLiteral("http://"));
+  if (intAt < 0) intAt = strText.indexOf(QStringLiteral("https://"));
   if (intAt < 0) return;
   FfnOpenUrl(strText.mid(intAt, 100));
 }

@@ -4,6 +4,7 @@
 // window has finished its first card load.
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 
 class QLabel;
@@ -34,7 +35,11 @@ class TfrmSplash final : public QDialog {
   void lblNameLine2Click();
 
   static QString VersionLine();
-  static QString CreditLine();
+  // The maker's credit and the home page address.
+  QString CreditLine() const;
+  // The home page address of the settings (at first the build's); empty: none shown.
+  void SetHomepage(const QString& strHomepage);
+  const QString& strHomepage() const { return FstrHomepage; }
 
   QLabel* imgMMCCard;
   QLabel* lblComments;
@@ -50,4 +55,5 @@ class TfrmSplash final : public QDialog {
  private:
   bool FlMainWindowReady = false;
   std::function<void(const QString&)> FfnOpenUrl;
+  QString FstrHomepage;
 };

@@ -12,7 +12,11 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTreeWidgetItem>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -145,7 +149,11 @@ void TfrmMain::ShowSettings() {
   // Nothing is reloaded afterwards: drive and cache size take effect at the next reload.
   TfrmSettings frmSettings(objSettings(), SettingsKey(), FrContext.Messages(),
                            FrServices.fnCandidateDrives ? FrServices.fnCandidateDrives() : TRCandidateDrives(), this);
-  frmSettings.exec();
+  const std::string strStoredDrive = objSettings().strMMCDrive();
+  if (frmSettings.exec() != QDialog::Accepted) return;
+  // A drive chosen now takes over from the card named on the command line, at the
+  // reload that the dialog asks for.
+  if (frmSettings.lDriveChosen() || objSettings().strMMCDrive() != strStoredDrive) FrContext.strRunDrive.clear();
 }
 
 void TfrmMain::ShowUpdateCheck(bool lAtStart) {
@@ -238,6 +246,9 @@ void TfrmMain::RestorePlacement() {
       // Room is left for the frame that the window manager draws around the window.
       const QRect available =
           pScreen->availableGeometry().adjusted(kFrameRoom, 2 * kFrameRoom, -kFrameRoom, -kFrameRoom);
+      // Wide enough for hex rows of 16 bytes beside the tree, where the screen allows.
+      rect.setWidth(std::max(rect.width(), rPlacement.intSplitterLeft + grpbxObjectInfo->WidthForHexRows(16) +
+                                               splttrMain->handleWidth() + 2 * kFrameRoom));
       rect.setWidth(std::min(rect.width(), available.width()));
       rect.setHeight(std::min(rect.height(), available.height()));
       rect.moveCenter(available.center());
@@ -257,6 +268,11 @@ void TfrmMain::setVisible(bool lVisible) {
   if (lVisible && !FlShownOnce) {
     FlShownOnce = true;
     FormShow();
+    QMainWindow::setVisible(lVisible);
+    // The first load's progress dialog came and went before the window showed; once
+    // the window is on screen the keyboard is taken back from it.
+    QTimer::singleShot(0, this, [this] { TakeKeyboardBack(); });
+    return;
   }
   QMainWindow::setVisible(lVisible);
 }
@@ -281,7 +297,18 @@ void TfrmMain::FormShow() {
   FlMainWindowReady = true;
   emit MainWindowReady();
   FlUsageZoomed = false;
-  if (objSettings().lCheckForUpdates()) emit CheckForUpdatesAtStart();
+  ShowUpdateCheckAvailability();
+  // Without a server there is nothing to ask: the start-up check says nothing.
+  if (objSettings().lCheckForUpdates() && !objSettings().strUpdateServer().empty()) emit CheckForUpdatesAtStart();
+}
+
+void TfrmMain::ShowUpdateCheckAvailability() {
+  const bool lServer = !objSettings().strUpdateServer().empty();
+  mnuHelpCheckUpdates->setText(lServer ? QStringLiteral("Check for &Updates...")
+                                       : QStringLiteral("Check for &Updates (no update server set)..."));
+  mnuHelpCheckUpdates->setStatusTip(lServer ? QString()
+                                            : QStringLiteral("No update server is set for ZeltoExplorer, so it "
+                                                             "cannot ask whether a newer release exists."));
 }
 
 void TfrmMain::closeEvent(QCloseEvent* pEvent) {
@@ -317,9 +344,51 @@ void TfrmMain::SetStatusText(const QString& strText) {
 
 QString TfrmMain::StatusText() const { return lblStatus->text(); }
 
-void TfrmMain::PopulateTreeInfo() {
+void TfrmMain::PopulateTreeInfo() { RebuildTreeAt(CurrentTreePath()); }
+
+TfrmMain::TTreePath TfrmMain::CurrentTreePath() const {
+  TTreePath aPath;
+  for (QTreeWidgetItem* pNode = treevwObjects->currentItem(); pNode && pNode->parent();
+       pNode = pNode->parent())
+    aPath.insert(aPath.begin(), {pNode->text(0), pNode->parent()->indexOfChild(pNode)});
+  return aPath;
+}
+
+void TfrmMain::RebuildTreeAt(const TTreePath& aPath) {
   treevwObjects->PopulateTreeInfo();
   if (FrContext.HasStore()) pnlDamage->ShowCard(FrContext.Zelto());
+  // Down the path as far as it still leads; where a node went, the one that took its
+  // place (or the last one of its group) is the nearest.
+  QTreeWidgetItem* pNode = treevwObjects->RootNode();
+  for (const auto& [strText, intIndex] : aPath) {
+    if (!pNode || pNode->childCount() == 0) break;
+    QTreeWidgetItem* pNext = nullptr;
+    for (int i = 0; i < pNode->childCount() && !pNext; ++i)
+      if (pNode->child(i)->text(0) == strText) pNext = pNode->child(i);
+    if (!pNext) {
+      pNode = pNode->child(std::min(intIndex, pNode->childCount() - 1));
+      break;
+    }
+    pNode = pNext;
+  }
+  if (pNode && pNode != treevwObjects->RootNode()) {
+    treevwObjects->setCurrentItem(pNode, 0, QItemSelectionModel::ClearAndSelect);
+    treevwObjects->scrollToItem(pNode);
+  }
+  if (isVisible()) treevwObjects->setFocus(Qt::OtherFocusReason);
+  TakeKeyboardBack();
+}
+
+void TfrmMain::TakeKeyboardBack() {
+  if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+  // A progress dialog that was shown and hidden at once can leave the keyboard with
+  // a window that is gone, and without a window manager with no window at all.
+  // (activateWindow would do nothing: Qt counts the window active while a dialog of
+  // its own, even a hidden one, has the keyboard.)
+  const QWindow* pFocusWindow = QGuiApplication::focusWindow();
+  if ((!pFocusWindow || !pFocusWindow->isVisible()) && windowHandle()) windowHandle()->requestActivate();
+  const QWidget* pFocus = focusWidget();
+  if (!pFocus || !pFocus->isVisible() || !pFocus->isEnabled()) treevwObjects->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::ShowCacheState() {
@@ -414,6 +483,7 @@ void TfrmMain::treevwObjectsChange(TMyTreeNode* pNode) {
 }
 
 void TfrmMain::actnReloadDriveExecute() {
+  const TTreePath aPath = CurrentTreePath();
   SetStatusText(QStringLiteral("Closing down MMC..."));
   // The nodes point into the store that goes now; they go first.
   treevwObjects->clear();
@@ -422,7 +492,7 @@ void TfrmMain::actnReloadDriveExecute() {
   SetStatusText(QStringLiteral("Refreshing, please wait..."));
   FrContext.CreateStore();
   InitializeStore();
-  PopulateTreeInfo();
+  RebuildTreeAt(aPath);
   UpdateTopbarInfo();
   SetStatusText(QString());
 }
@@ -450,6 +520,7 @@ void TfrmMain::imgMMCBlockUsageClick() {
 void TfrmMain::RunCommand(const std::function<void()>& fnHandler) {
   if (FrContext.lOperationRunning()) return;
   Guarded(fnHandler);
+  TakeKeyboardBack();
 }
 
 void TfrmMain::Guarded(const std::function<void()>& fnHandler) {

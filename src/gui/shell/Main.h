@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/card/BlockDevice.h"
 #include "core/settings/CandidateDrives.h"
@@ -71,6 +73,8 @@ class TfrmMain final : public QMainWindow, private TObjectCommandHost {
   bool lMainWindowReady() const { return FlMainWindowReady; }
   bool lUsageZoomed() const { return FlUsageZoomed; }
 
+  // Builds the tree anew; the node that was current (or the nearest one left, when
+  // it went) is current again and the tree has the keyboard.
   void PopulateTreeInfo();
   // Redraws the cache indicator and the usage bar and sets the availability of the
   // actions that depend on the card.
@@ -115,6 +119,17 @@ class TfrmMain final : public QMainWindow, private TObjectCommandHost {
   void AddSettingsAndUpdateMenus();
   void ShowSettings();
   void ShowUpdateCheck(bool lAtStart);
+  // Where the current node is: the texts and positions of the nodes from the root's
+  // child down to it (empty for the root).
+  using TTreePath = std::vector<std::pair<QString, int>>;
+  TTreePath CurrentTreePath() const;
+  void RebuildTreeAt(const TTreePath& aPath);
+  // The keyboard returns to the window, and to the tree when no control of the
+  // window has it, once nothing modal stands in front.
+  void TakeKeyboardBack();
+  // Whether the update check has a server to ask: without one the start-up check is
+  // left out and the menu item says why.
+  void ShowUpdateCheckAvailability();
 
   // TObjectCommandHost
   QWidget& DialogParent() override { return *this; }

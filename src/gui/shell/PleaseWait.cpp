@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,13 @@ TfrmWait::TfrmWait(QWidget* pParent)
   btbtnCancel->setAutoDefault(false);
   connect(btbtnCancel, &QPushButton::clicked, this, &TfrmWait::btbtnCancelClick);
   LayOut();
+  // An activation that arrives once the window is hidden again is passed on.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* pWindow) {
+    if (pWindow && pWindow == windowHandle() && !isVisible())
+      QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) ReturnKeyboard(false);
+      });
+  });
 }
 
 void TfrmWait::LayOut() {
@@ -130,8 +139,25 @@ void TfrmWait::Pump() {
 std::uint32_t TfrmWait::Finish() {
   lblExtrainfo->clear();
   FlExtraPending = false;
-  if (isVisible()) hide();
+  if (isVisible()) {
+    hide();
+    ReturnKeyboard(false);
+  }
   return FtmStarted.isValid() ? static_cast<std::uint32_t>(FtmStarted.elapsed()) : 0;
+}
+
+void TfrmWait::ReturnKeyboard(bool lStillShown) {
+  // The keyboard goes back to the window the operation ran for: the dialog still
+  // open in front, or the main window. Left alone, it can stay with this hidden
+  // window (its activation arrives after it was hidden) and no key works any more.
+  const QWindow* pFocus = QGuiApplication::focusWindow();
+  if (!lStillShown && pFocus && pFocus != windowHandle() && pFocus->isVisible()) return;
+  QWidget* pBack = QApplication::activeModalWidget();
+  if (pBack == this) pBack = nullptr;
+  if (!pBack && parentWidget()) pBack = parentWidget()->window();
+  // Asked of the window itself: Qt takes a window whose hidden dialog has the
+  // keyboard as active already.
+  if (pBack && pBack != this && pBack->isVisible() && pBack->windowHandle()) pBack->windowHandle()->requestActivate();
 }
 
 void TfrmWait::reject() {

@@ -49,6 +49,7 @@ class TfrmWait final : public QDialog, public TProgress {
   void LayOut();
   void Pump();
   void ShowPendingExtra();
+  void ReturnKeyboard(bool lStillShown);
 
   bool FlCancelPressed = false;
   QElapsedTimer FtmStarted;

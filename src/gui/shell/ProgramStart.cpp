@@ -123,8 +123,11 @@ int main(int argc, char** argv) {
   TfrmWait frmWait(&frmMain);
   frmMain.SetProgress(&frmWait);
   frmMain.SetSplash(&frmSplash);
-  QObject::connect(&frmMain, &TfrmMain::MainWindowReady, &frmSplash,
-                   [&frmSplash] { frmSplash.SetMainWindowReady(true); });
+  QObject::connect(&frmMain, &TfrmMain::MainWindowReady, &frmSplash, [&frmSplash, &frmMain] {
+    // The about window links to the home page the update check names.
+    frmSplash.SetHomepage(QString::fromStdString(frmMain.objSettings().strHomepage()));
+    frmSplash.SetMainWindowReady(true);
+  });
 
   if (parser.isSet(optScreenshot)) ScheduleScreenshot(frmMain, parser.value(optScreenshot));
   frmMain.show();

@@ -64,17 +64,32 @@ TMsgAnswer ClosedAnswer(TMsgButtons buttons) {
   return TMsgAnswer::Cancel;
 }
 
+QMessageBox::StandardButton AnswerButton(TMsgAnswer answer) {
+  switch (answer) {
+    case TMsgAnswer::OK:
+      return QMessageBox::Ok;
+    case TMsgAnswer::Yes:
+      return QMessageBox::Yes;
+    case TMsgAnswer::No:
+      return QMessageBox::No;
+    case TMsgAnswer::Cancel:
+      return QMessageBox::Cancel;
+  }
+  return QMessageBox::Cancel;
+}
+
 }  // namespace
 
 TMsgAnswer TQtUserMessages::Show(TMsgKind kind, TMsgButtons buttons, const std::string& strText) {
-  return ShowBox(kind, buttons, strText, false);
+  return ShowBox(kind, buttons, strText, buttons == TMsgButtons::OK ? TMsgAnswer::OK : TMsgAnswer::Yes);
 }
 
-TMsgAnswer TQtUserMessages::AskCarefully(const std::string& strText) {
-  return ShowBox(TMsgKind::Confirmation, TMsgButtons::YesNo, strText, true);
+TMsgAnswer TQtUserMessages::AskCarefully(const std::string& strText, TMsgButtons buttons, TMsgAnswer careful) {
+  return ShowBox(TMsgKind::Confirmation, buttons, strText, careful);
 }
 
-TMsgAnswer TQtUserMessages::ShowBox(TMsgKind kind, TMsgButtons buttons, const std::string& strText, bool lDefaultNo) {
+TMsgAnswer TQtUserMessages::ShowBox(TMsgKind kind, TMsgButtons buttons, const std::string& strText,
+                                    TMsgAnswer defaultAnswer) {
   if (FpHideFirst && FpHideFirst->isVisible()) FpHideFirst->hide();
   // During a long operation the box belongs to the progress dialog, so it comes up
   // above it and can be answered.
@@ -83,8 +98,11 @@ TMsgAnswer TQtUserMessages::ShowBox(TMsgKind kind, TMsgButtons buttons, const st
                   QApplication::applicationName().isEmpty() ? KindTitle(kind) : QApplication::applicationName(),
                   FromCoreText(strText), ButtonSet(buttons), pParent);
   box.setObjectName(QStringLiteral("msgbox"));
-  if (buttons == TMsgButtons::YesNo || buttons == TMsgButtons::YesNoCancel || buttons == TMsgButtons::YesCancel)
-    box.setDefaultButton(lDefaultNo ? QMessageBox::No : QMessageBox::Yes);
+  // Enter presses the default button; a careful answer that the set lacks falls back
+  // to what closing the box means, never to Yes.
+  QMessageBox::StandardButton defaultButton = AnswerButton(defaultAnswer);
+  if (!(ButtonSet(buttons) & defaultButton)) defaultButton = AnswerButton(ClosedAnswer(buttons));
+  box.setDefaultButton(defaultButton);
   switch (box.exec()) {
     case QMessageBox::Ok:
       return TMsgAnswer::OK;

@@ -12,7 +12,8 @@ class TQtUserMessages final : public TUserMessages {
   explicit TQtUserMessages(QWidget* pParent = nullptr) : FpParent(pParent) {}
 
   TMsgAnswer Show(TMsgKind kind, TMsgButtons buttons, const std::string& strText) override;
-  TMsgAnswer AskCarefully(const std::string& strText) override;
+  TMsgAnswer AskCarefully(const std::string& strText, TMsgButtons buttons = TMsgButtons::YesNo,
+                          TMsgAnswer careful = TMsgAnswer::No) override;
 
   void SetParent(QWidget* pParent) { FpParent = pParent; }
   // A window that must not cover a message box (the splash window): it is hidden
@@ -20,7 +21,7 @@ class TQtUserMessages final : public TUserMessages {
   void SetHideBeforeShowing(QWidget* pWindow) { FpHideFirst = pWindow; }
 
  private:
-  TMsgAnswer ShowBox(TMsgKind kind, TMsgButtons buttons, const std::string& strText, bool lDefaultNo);
+  TMsgAnswer ShowBox(TMsgKind kind, TMsgButtons buttons, const std::string& strText, TMsgAnswer defaultAnswer);
 
   QPointer<QWidget> FpParent;
   QPointer<QWidget> FpHideFirst;

@@ -1,7 +1,5 @@
 #include "gui/view/ObjectDetails.h"
 
-#include <algorithm>
-
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -9,8 +7,12 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "core/card/ObjectKindTable.h"
@@ -128,6 +130,22 @@ TObjectDetails::TObjectDetails(TExplorerContext& rContext, TObjectTree& rTree, Q
   pTabs->addWidget(memoObjectDetails, 1);
   pLayout->addLayout(pTabs, 1);
   SetClickToLoad(true);
+}
+
+int TObjectDetails::WidthForHexRows(int intBytesPerRow) const {
+  // Offset, two spaces, "xx " a byte and a space after each full group of eight,
+  // then a space and a character a byte with the same group spaces.
+  const int intGroups = (intBytesPerRow - 1) / 8;
+  const int intChars = 4 + 2 + 3 * intBytesPerRow + intGroups + 1 + intBytesPerRow + intGroups;
+  const QFontMetrics metrics(memoObjectDetails->font());
+  const int intText = metrics.horizontalAdvance(QString(intChars, QLatin1Char('0')));
+  const int intMargins = layout() ? layout()->contentsMargins().left() + layout()->contentsMargins().right() : 16;
+  // The text view's frame, document margin and scroll bar, and the group box's frame.
+  const int intChrome = 2 * memoObjectDetails->frameWidth() +
+                        2 * static_cast<int>(std::ceil(memoObjectDetails->document()->documentMargin())) +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memoObjectDetails) +
+                        2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 4;
+  return intText + intMargins + intChrome;
 }
 
 std::string TObjectDetails::ThousandsSeparator() const { return QLocale().groupSeparator().toStdString(); }

@@ -39,6 +39,9 @@ class TObjectDetails final : public QGroupBox {
 
   QStringList TabCaptions() const;
   QString Text() const;
+  // The pane's width at which hex rows of that many bytes show whole, without a
+  // horizontal scroll bar.
+  int WidthForHexRows(int intBytesPerRow) const;
 
   void memoObjectDetailsClick();
   void tbctrlObjectDetailsChange(int intIndex);

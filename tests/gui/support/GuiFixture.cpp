@@ -72,7 +72,7 @@ TGuiFixture::~TGuiFixture() = default;
 
 TRMainWindowServices TGuiFixture::Services() {
   TRMainWindowServices services;
-  services.pMessages = &rMessages;
+  services.pMessages = pMessages ? pMessages : &rMessages;
   services.pSettingsKey = &rKey;
   services.fnDeviceFactory = MemoryDeviceFactory(pCard);
   services.strExeFolder = TestExeFolder();

@@ -79,6 +79,8 @@ class TGuiFixture {
   std::shared_ptr<TMemoryCard> pCard;
   TMemorySettingsKey rKey;
   TFakeMessages rMessages;
+  // Messages the window shows instead of rMessages (real message boxes); set before Create.
+  TUserMessages* pMessages = nullptr;
   TFakeProgress rProgress;
   std::unique_ptr<TfrmMain> pMain;
 };
