@@ -165,14 +165,19 @@ void TFileCommands::actnSaveFilesExecute() {
   FrHost.ShowCardState();
 }
 
-void TFileCommands::actnListBasicExecute() {
+std::optional<std::vector<std::uint8_t>> TFileCommands::ReadFirstSelected() {
   const PRZelto_CatalogueEntry pEntry = FilesEntry();
   const QStringList aNames = Details().SelectedFileNames();
-  if (!pEntry || aNames.isEmpty()) return;
-  TUserMessages& rMessages = FrHost.Context().Messages();
-  zelto::TObjectFiles objFiles(FrHost.Context().Zelto(), rMessages);
-  const auto aData = objFiles.Read(*pEntry, Details().strFilesSide(), Latin1(aNames.front()));
+  if (!pEntry || aNames.isEmpty()) return std::nullopt;
+  zelto::TObjectFiles objFiles(FrHost.Context().Zelto(), FrHost.Context().Messages());
+  return objFiles.Read(*pEntry, Details().strFilesSide(), Latin1(aNames.front()));
+}
+
+void TFileCommands::actnListBasicExecute() {
+  const auto aData = ReadFirstSelected();
   if (!aData) return;
+  const QStringList aNames = Details().SelectedFileNames();
+  TUserMessages& rMessages = FrHost.Context().Messages();
   if (!zelto::IsBBCBasic(*aData)) {
     rMessages.Error("The file '" + Latin1(aNames.front()) + "' is no BBC BASIC program.");
     return;
@@ -237,14 +242,9 @@ void TFileCommands::RenameEdited(QTableWidgetItem* pItem) {
 }
 
 void TFileCommands::OpenFile() {
-  const PRZelto_CatalogueEntry pEntry = FilesEntry();
-  const QStringList aNames = Details().SelectedFileNames();
-  if (!pEntry || aNames.isEmpty()) return;
-  TUserMessages& rMessages = FrHost.Context().Messages();
-  zelto::TObjectFiles objFiles(FrHost.Context().Zelto(), rMessages);
-  const auto aData = objFiles.Read(*pEntry, Details().strFilesSide(), Latin1(aNames.front()));
+  const auto aData = ReadFirstSelected();
   if (!aData) return;
-  if (aNames.size() == 1 && zelto::IsBBCBasic(*aData))
+  if (Details().SelectedFileNames().size() == 1 && zelto::IsBBCBasic(*aData))
     actnListBasicExecute();
   else
     actnSaveFilesExecute();

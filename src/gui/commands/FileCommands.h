@@ -6,7 +6,10 @@
 // object through the core and shows it at once.
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/files/FileIndex.h"
 #include "gui/commands/FileDialogs.h"
@@ -50,6 +53,8 @@ class TFileCommands final : public QObject {
   QTableWidget& Table();
   PRZelto_CatalogueEntry FilesEntry();
   void AfterChange(PRZelto_CatalogueEntry pEntry);
+  // The bytes of the first selected file; nothing (after a message if it failed) otherwise.
+  std::optional<std::vector<std::uint8_t>> ReadFirstSelected();
 
   TObjectCommandHost& FrHost;
   std::function<TFileDialogs&()> FfnDialogs;
