@@ -53,12 +53,13 @@ class TObjectMenuTest : public QObject {
       aPopup.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
     QCOMPARE(aPopup, QStringList({"actnAddObjects", "mnuPopupSaveObject", "actnDeleteObjects", "|",
                                   "mnuPopupRemoveDeletedObjects", "mnuPopupFormatMMC", "|", "actnSquashDisc",
-                                  "actnExpandDisc", "|", "mnuPopupOpenInEmulator", "|", "actnRefreshTree"}));
+                                  "actnExpandDisc", "|", "mnuPopupOpenInEmulator", "|", "actnNewDisc",
+                                  "actnFindFiles", "|", "actnRefreshTree"}));
     QStringList aTools;
     for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions())
       aTools.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());
     QCOMPARE(aTools, QStringList({"actnBackupZelto", "actnRestoreZelto", "actnRemoveDeletedObjects", "actnFormatMMC",
-                                  "actnCheckCard", "|", "mnuToolsSettings"}));
+                                  "actnFindFiles", "actnCheckCard", "|", "mnuToolsSettings"}));
     QVERIFY(Control<QMenu>(w.Main(), "mnuTools")->menuAction()->isVisible());
     const struct {
       const char* strName;

@@ -72,3 +72,9 @@ QString TQtFileDialogs::OpenFileName(const TRFileDialogSetup& rSetup) {
   FstrLastFolder = QFileInfo(strPath).absolutePath();
   return strPath;
 }
+
+QString TQtFileDialogs::FolderName(const TRFileDialogSetup& rSetup) {
+  const QString strFolder = QFileDialog::getExistingDirectory(FpParent, rSetup.strTitle, FstrLastFolder);
+  if (!strFolder.isEmpty()) FstrLastFolder = strFolder;
+  return strFolder;
+}

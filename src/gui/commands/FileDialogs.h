@@ -27,6 +27,11 @@ class TFileDialogs {
     (void)rSetup;
     return {};
   }
+  // An existing folder (the title and proposed folder of the setup); empty when cancelled.
+  virtual QString FolderName(const TRFileDialogSetup& rSetup) {
+    (void)rSetup;
+    return {};
+  }
 };
 
 // The filter pairs as Qt name filters ("Objects (*.bin)", "All files (*)"), in order.
@@ -46,6 +51,7 @@ class TQtFileDialogs final : public TFileDialogs {
   explicit TQtFileDialogs(QWidget* pParent) : FpParent(pParent) {}
   QString SaveFileName(const TRFileDialogSetup& rSetup) override;
   QString OpenFileName(const TRFileDialogSetup& rSetup) override;
+  QString FolderName(const TRFileDialogSetup& rSetup) override;
 
  private:
   QWidget* FpParent;

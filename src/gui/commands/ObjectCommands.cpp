@@ -12,6 +12,7 @@
 #include "core/card/ObjectKindTable.h"
 #include "core/commands/Backup.h"
 #include "core/commands/BackupIndex.h"
+#include "gui/commands/FileCommands.h"
 #include "gui/commands/ObjectMenu.h"
 #include "gui/commands/SaveObjects.h"
 #include "gui/view/ObjectTree.h"
@@ -83,6 +84,7 @@ void TObjectCommands::CreateActions() {
   InstallFileDrops();
   InstallDragOut();
   Run(mnuPopupOpenInEmulator, &TObjectCommands::mnuPopupOpenInEmulatorClick);
+  FpFileCommands = new TFileCommands(FrHost, [this]() -> TFileDialogs& { return FileDialogs(); });
   FrHost.OnObjectMenuShow([this] { mnuPopupPopup(); });
 }
 
@@ -99,11 +101,15 @@ void TObjectCommands::AddToMenus() {
   FrHost.AddToObjectMenu(nullptr);
   FrHost.AddToObjectMenu(mnuPopupOpenInEmulator);
   FrHost.AddToObjectMenu(nullptr);
+  FrHost.AddToObjectMenu(FpFileCommands->actnNewDisc);
+  FrHost.AddToObjectMenu(FpFileCommands->actnFindFiles);
+  FrHost.AddToObjectMenu(nullptr);
 
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::BackupZelto));
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::RestoreZelto));
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::RemoveDeletedObjects));
   FrHost.AddToToolsMenu(&FrHost.CardAction(TCardAction::FormatMMC));
+  FrHost.AddToToolsMenu(FpFileCommands->actnFindFiles);
 }
 
 void TObjectCommands::mnuPopupPopup() {

@@ -23,6 +23,7 @@
 class QAction;
 class QMimeData;
 class QTemporaryDir;
+class TFileCommands;
 class TMyTreeNode;
 struct TRObjectMenuState;
 
@@ -90,5 +91,6 @@ class TObjectCommands final : public QObject {
   // The entries still in the catalogue while a delete runs (found without a search).
   std::unordered_set<PRZelto_CatalogueEntry> FaLiveEntries;
   std::unique_ptr<QTemporaryDir> FpDragFolder;  // the files of the last drag out
+  TFileCommands* FpFileCommands = nullptr;      // the files inside discs and tapes (a child)
   bool FlAdding = false;                        // the add dialog is open: a second drop would open another
 };

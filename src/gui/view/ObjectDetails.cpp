@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -18,11 +20,14 @@
 #include "core/card/ObjectKindTable.h"
 #include "core/card/ZeltoObjects.h"
 #include "core/formats/AcornDFS.h"
+#include "core/formats/TapeFiles.h"
 #include "core/formats/UEF.h"
 #include "core/view/CardInfoText.h"
 #include "core/view/CatalogueText.h"
 #include "core/view/DamageText.h"
 #include "core/view/HexViewText.h"
+#include "core/common/HexText.h"
+#include "core/formats/InfFile.h"
 #include "gui/shell/CoreText.h"
 #include "gui/shell/ExplorerContext.h"
 #include "gui/view/ObjectInfoText.h"
@@ -120,6 +125,18 @@ TObjectDetails::TObjectDetails(TExplorerContext& rContext, TObjectTree& rTree, Q
   memoObjectDetails->setFont(FixedPitchFont());
   memoObjectDetails->viewport()->installEventFilter(this);
 
+  strnggrdObjectFiles = new QTableWidget(0, 6, this);
+  strnggrdObjectFiles->setObjectName(QStringLiteral("strnggrdObjectFiles"));
+  strnggrdObjectFiles->setHorizontalHeaderLabels(
+      {QStringLiteral("Name"), QStringLiteral("L"), QStringLiteral("Load"), QStringLiteral("Exec"),
+       QStringLiteral("Length"), QStringLiteral("Sector")});
+  strnggrdObjectFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+  strnggrdObjectFiles->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  strnggrdObjectFiles->verticalHeader()->hide();
+  strnggrdObjectFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  strnggrdObjectFiles->setFont(FixedPitchFont());
+  strnggrdObjectFiles->hide();
+
   auto* pLayout = new QVBoxLayout(this);
   pLayout->setContentsMargins(8, 8, 8, 8);
   pLayout->setSpacing(6);
@@ -127,6 +144,7 @@ TObjectDetails::TObjectDetails(TExplorerContext& rContext, TObjectTree& rTree, Q
   auto* pTabs = new QVBoxLayout;
   pTabs->setSpacing(0);
   pTabs->addWidget(tbctrlObjectDetails);
+  pTabs->addWidget(strnggrdObjectFiles, 2);
   pTabs->addWidget(memoObjectDetails, 1);
   pLayout->addLayout(pTabs, 1);
   SetClickToLoad(true);
@@ -172,6 +190,7 @@ void TObjectDetails::SetClickToLoad(bool lActive) {
 void TObjectDetails::UpdateObjectDetails(const TRZelto_CatalogueEntry* pCatEntry, bool lLoadNow) {
   const QSignalBlocker blockTabs(tbctrlObjectDetails);
   while (tbctrlObjectDetails->count() > 0) tbctrlObjectDetails->removeTab(0);
+  HideFiles();
   QStringList aLines;
   if (pCatEntry && lLoadNow) {
     switch (pCatEntry->intObjectMaintype) {
@@ -250,7 +269,6 @@ QStringList TObjectDetails::ShowDFSDiscDetails(const TRZelto_CatalogueEntry& rEn
   if (zelto::ReadObjectWhole(FrContext.Zelto(), rEntry, TAcornDFSDiscObject::kObjectSidesBytes, aObject,
                              FrContext.Messages()))
     objDisc.AddObjectSides(aObject, rEntry.intSizeInBytes);
-  aObject = {};
   const std::vector<TDFSDiscSide>& aSides = objDisc.aDiscSides();
   for (std::size_t i = 0; i < aSides.size(); ++i) AddTab(FromLatin1(zelto::DFSSideCaption(i, aSides[i])));
   AddTab(QStringLiteral("[Hexview]"));
@@ -261,6 +279,20 @@ QStringList TObjectDetails::ShowDFSDiscDetails(const TRZelto_CatalogueEntry& rEn
         return Latin1Lines(zelto::ShowDFSSideCatalogue(aSides[static_cast<std::size_t>(intSide)]));
       },
       rEntry);
+  // The side's files as a table too, from the same bytes.
+  const std::size_t intSide = FintDetailsTab - 1u;
+  if (intSide < aSides.size()) {
+    aObject.resize(std::min<std::size_t>(aObject.size(), rEntry.intSizeInBytes));
+    const auto rDisc = zelto::SplitDisc(aObject, FrContext.Zelto().intSectorSize());
+    std::vector<zelto::TRObjectFile> aFiles;
+    if (rDisc && intSide < rDisc->aSides.size()) {
+      const TDFSSideImage& rSide = rDisc->aSides[intSide];
+      for (const TRDFSFile& r : rSide.aFiles())
+        aFiles.push_back({r.strFullName(), r.lLocked, zelto::InfAddress(r.intLoad), zelto::InfAddress(r.intExec),
+                          r.intLength, r.intSector});
+    }
+    ShowFiles(rEntry, zelto::DFSSideLabel(intSide), aFiles);
+  }
   return aLines;
 }
 
@@ -272,12 +304,17 @@ QStringList TObjectDetails::ShowTapeDetails(const TRZelto_CatalogueEntry& rEntry
       zelto::ReadObjectWhole(FrContext.Zelto(), rEntry, zelto::kTapeCatalogueBytes, aImage, FrContext.Messages());
   TUEF objTape;
   if (lRead) objTape.FetchUEF(aImage);  // whatever catalogue the reader found is shown
-  aImage = {};
   QStringList aLines;
   // After a failed read the tape tab stays empty rather than list a tape of no bytes.
   ChooseAmongTabs(
       aLines, [&objTape, lRead](int) { return lRead ? Latin1Lines(zelto::ShowTapeCatalogue(objTape)) : QStringList(); },
       rEntry);
+  if (lRead && FintDetailsTab == 1) {
+    std::vector<zelto::TRObjectFile> aFiles;
+    for (const zelto::TRTapeFile& r : zelto::ReadTapeFiles(aImage))
+      aFiles.push_back({r.strName, r.lLocked, r.intLoad, r.intExec, static_cast<std::uint32_t>(r.aData.size()), -1});
+    ShowFiles(rEntry, "", aFiles);
+  }
   return aLines;
 }
 
@@ -306,6 +343,75 @@ void TObjectDetails::tbctrlObjectDetailsChange(int intIndex) {
   const QSignalBlocker blockTabs(tbctrlObjectDetails);
   if (FintDetailsTab >= 1 && FintDetailsTab <= tbctrlObjectDetails->count())
     tbctrlObjectDetails->setCurrentIndex(FintDetailsTab - 1);
+}
+
+void TObjectDetails::HideFiles() {
+  FpFilesEntry = nullptr;
+  FstrFilesSide.clear();
+  const QSignalBlocker blockFiles(strnggrdObjectFiles);
+  strnggrdObjectFiles->setRowCount(0);
+  strnggrdObjectFiles->hide();
+}
+
+namespace {
+// A cell that sorts by its text (hex numbers are zero-padded, so text order is number order).
+QTableWidgetItem* Cell(const QString& strText, bool lEditable = false) {
+  auto* pItem = new QTableWidgetItem(strText);
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+  if (lEditable) flags |= Qt::ItemIsEditable;
+  pItem->setFlags(flags);
+  return pItem;
+}
+}  // namespace
+
+void TObjectDetails::ShowFiles(const TRZelto_CatalogueEntry& rEntry, const std::string& strSide,
+                               const std::vector<zelto::TRObjectFile>& aFiles) {
+  FpFilesEntry = &rEntry;
+  FstrFilesSide = strSide;
+  const QSignalBlocker blockFiles(strnggrdObjectFiles);
+  strnggrdObjectFiles->setSortingEnabled(false);
+  strnggrdObjectFiles->setRowCount(static_cast<int>(aFiles.size()));
+  const bool lDisc = zelto::IsDFSImage(rEntry);
+  for (std::size_t i = 0; i < aFiles.size(); ++i) {
+    const zelto::TRObjectFile& r = aFiles[i];
+    const int intRow = static_cast<int>(i);
+    QTableWidgetItem* pName = Cell(FromLatin1(r.strName), lDisc);
+    pName->setData(Qt::UserRole, FromLatin1(r.strName));
+    strnggrdObjectFiles->setItem(intRow, 0, pName);
+    strnggrdObjectFiles->setItem(intRow, 1, Cell(r.lLocked ? QStringLiteral("L") : QString()));
+    strnggrdObjectFiles->setItem(intRow, 2, Cell(FromLatin1(zelto::HexText(r.intLoad, 6))));
+    strnggrdObjectFiles->setItem(intRow, 3, Cell(FromLatin1(zelto::HexText(r.intExec, 6))));
+    strnggrdObjectFiles->setItem(intRow, 4, Cell(FromLatin1(zelto::HexText(r.intLength, 6))));
+    strnggrdObjectFiles->setItem(intRow, 5, Cell(r.intSector < 0 ? QString() : FromLatin1(zelto::HexText(static_cast<std::uint32_t>(r.intSector), 3))));
+  }
+  strnggrdObjectFiles->setSortingEnabled(true);
+  strnggrdObjectFiles->sortByColumn(0, Qt::AscendingOrder);
+  strnggrdObjectFiles->show();
+}
+
+QStringList TObjectDetails::SelectedFileNames() const {
+  QStringList aNames;
+  for (int intRow = 0; intRow < strnggrdObjectFiles->rowCount(); ++intRow) {
+    const QTableWidgetItem* pItem = strnggrdObjectFiles->item(intRow, 0);
+    if (pItem && pItem->isSelected()) aNames.append(pItem->data(Qt::UserRole).toString());
+  }
+  return aNames;
+}
+
+bool TObjectDetails::SelectFile(const QString& strName) {
+  for (int intRow = 0; intRow < strnggrdObjectFiles->rowCount(); ++intRow) {
+    if (strnggrdObjectFiles->item(intRow, 0)->data(Qt::UserRole).toString().compare(strName, Qt::CaseInsensitive) != 0)
+      continue;
+    strnggrdObjectFiles->setCurrentCell(intRow, 0);
+    strnggrdObjectFiles->selectRow(intRow);
+    return true;
+  }
+  return false;
+}
+
+void TObjectDetails::ReloadFiles(const TRZelto_CatalogueEntry* pEntry) {
+  UpdateObjectInfo(pEntry);
+  UpdateObjectDetails(pEntry, true);
 }
 
 QStringList TObjectDetails::TabCaptions() const {

@@ -8,12 +8,16 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/card/ZeltoRecords.h"
+#include "core/files/ObjectFiles.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QTabBar;
+class QTableWidget;
 class TExplorerContext;
 class TObjectTree;
 
@@ -37,6 +41,16 @@ class TObjectDetails final : public QGroupBox {
   // The text view runs the load when clicked.
   bool lClickToLoad() const { return FlClickActive; }
 
+  // The files of the side or tape whose tab is current: the entry and side they
+  // belong to (none while no file table shows), and the names of the selected rows.
+  const TRZelto_CatalogueEntry* FilesEntry() const { return FpFilesEntry; }
+  const std::string& strFilesSide() const { return FstrFilesSide; }
+  QStringList SelectedFileNames() const;
+  // Makes the row of that file current and selected; false when the table has none.
+  bool SelectFile(const QString& strName);
+  // Loads the details of the entry again (after its files changed), keeping the tab.
+  void ReloadFiles(const TRZelto_CatalogueEntry* pEntry);
+
   QStringList TabCaptions() const;
   QString Text() const;
   // The pane's width at which hex rows of that many bytes show whole, without a
@@ -52,6 +66,8 @@ class TObjectDetails final : public QGroupBox {
   QLabel* lblObjectFullname;
   QTabBar* tbctrlObjectDetails;
   QPlainTextEdit* memoObjectDetails;
+  // The files of a DFS side or tape: name, locked, load, exec, length, sector; sortable.
+  QTableWidget* strnggrdObjectFiles;
 
  protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -67,10 +83,15 @@ class TObjectDetails final : public QGroupBox {
   QStringList ShowTapeDetails(const TRZelto_CatalogueEntry& rEntry);
   QStringList ShowCardInfo();
   void SetClickToLoad(bool lActive);
+  void ShowFiles(const TRZelto_CatalogueEntry& rEntry, const std::string& strSide,
+                 const std::vector<zelto::TRObjectFile>& aFiles);
+  void HideFiles();
   std::string ThousandsSeparator() const;
 
   TExplorerContext& FrContext;
   TObjectTree& FrTree;
   std::uint8_t FintDetailsTab = 0;
   bool FlClickActive = true;
+  const TRZelto_CatalogueEntry* FpFilesEntry = nullptr;
+  std::string FstrFilesSide;
 };
