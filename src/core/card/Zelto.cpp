@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "core/card/AddressOrder.h"
 #include "core/card/CatalogueJournal.h"
 #include "core/common/HexText.h"
 #include "core/common/TextCompare.h"
@@ -59,6 +60,10 @@ namespace {
 std::pair<std::int64_t, std::int64_t> Stretch(const TRZelto_CatalogueEntry& rEntry) {
   return {std::int64_t{rEntry.intMMCAddress} - kObjectHeaderSize,
           std::int64_t{rEntry.intMMCAddress} + rEntry.intSizeInBytes};
+}
+// The entry's address again, from the start of its stretch.
+std::uint32_t EntryAddress(std::int64_t intStretchStart) {
+  return static_cast<std::uint32_t>(intStretchStart + kObjectHeaderSize);
 }
 }  // namespace
 
@@ -216,7 +221,7 @@ bool TZelto::ReadGlobalHeader() {
 }
 
 // Marks every damaged entry (the marks start empty) and yields the lowest header
-// address. An entry is damaged when its space reaches into the catalogue area,
+// address; builds the occupied list on the way where no two entries start at one address. An entry is damaged when its space reaches into the catalogue area,
 // runs past the usable area, or overlaps another entry's space.
 std::int64_t TZelto::FindDamage() {
   const std::int64_t intCatalogueEnd = kHeaderSize + std::int64_t{kEntrySize} * FintLoadedEntries;
@@ -247,9 +252,21 @@ std::int64_t TZelto::FindDamage() {
     aStretches.push_back({intFrom, intTo, k});
   }
   // Sorted by start, a stretch overlaps another exactly when it starts before the
-  // furthest end seen so far.
-  std::sort(aStretches.begin(), aStretches.end(),
-            [](const TRStretch& a, const TRStretch& b) { return a.intFrom < b.intFrom; });
+  // furthest end seen so far. Where two entries start at one address (a damaged
+  // card), the comparison sort decides their order, as it always has, so that the
+  // damage texts stay the same.
+  const auto StartOf = [](const TRStretch& r) { return EntryAddress(r.intFrom); };
+  if (SortByDistinctKey(aStretches, StartOf)) {
+    // In this order the stretches are also the occupied list, which is then ready.
+    FaOccupied.clear();
+    FaOccupied.reserve(aStretches.size());
+    for (const TRStretch& r : aStretches) FaOccupied.emplace_back(r.intFrom, r.intTo);
+    FlOccupiedBuilt = true;
+  } else {
+    std::sort(aStretches.begin(), aStretches.end(), [](const TRStretch& a, const TRStretch& b) { return a.k < b.k; });
+    std::sort(aStretches.begin(), aStretches.end(),
+              [](const TRStretch& a, const TRStretch& b) { return a.intFrom < b.intFrom; });
+  }
   const TRStretch* pFurthest = nullptr;
   for (const TRStretch& r : aStretches) {
     if (r.intTo <= r.intFrom) continue;  // an entry without space overlaps nothing
@@ -342,9 +359,10 @@ void TZelto::ReadCatalogue() {
                        "' is damaged: " + strProblem + ".\nThe card was not loaded.");
     }
   } else {
-    // The free pointer from the pass above; the occupied list and map wait for first use.
-    const std::int64_t intLowest = FindDamage();
+    // The free pointer from the pass above; the map waits for first use, and so does
+    // the occupied list unless the damage check's address order gave it.
     FlOccupiedBuilt = false;
+    const std::int64_t intLowest = FindDamage();
     FrGlobalHeader.intCatalogueEntries = intCount;
     FrGlobalHeader.intFreePointer = static_cast<std::uint32_t>(std::max<std::int64_t>(intLowest, 0));
     FlFreespaceMapStale = true;
@@ -720,7 +738,9 @@ void TZelto::EnsureOccupied() const {
   FaOccupied.clear();
   FaOccupied.reserve(FaZeltoCatalogue.size());
   for (const PRZelto_CatalogueEntry p : FaZeltoCatalogue) FaOccupied.push_back(Stretch(*p));
-  std::sort(FaOccupied.begin(), FaOccupied.end());
+  // Stretches that start at one address (damage) are put in order by their ends too.
+  if (!SortByDistinctKey(FaOccupied, [](const auto& rStretch) { return EntryAddress(rStretch.first); }))
+    std::sort(FaOccupied.begin(), FaOccupied.end());
   FlOccupiedBuilt = true;
 }
 

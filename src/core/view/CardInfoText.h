@@ -31,6 +31,8 @@ std::vector<std::string> CardInfoLines(const TRCardInfo& rInfo, bool lShowNumber
                                        const std::string& strThousandsSeparator);
 std::vector<std::string> CardInfoLines(const TZelto& rZelto, bool lShowNumbersInHex,
                                        const std::string& strThousandsSeparator);
+// The same lines as one text, each ended by "\n" ("zelto info" writes it at once).
+std::string CardInfoText(const TZelto& rZelto, bool lShowNumbersInHex, const std::string& strThousandsSeparator);
 
 namespace zelto {
 
