@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test scripts (bash): times the phases of a run and prints each phase's
 # wall and CPU time (user + system of everything it ran) when the run ends, also when a
 # phase fails, which is then marked.

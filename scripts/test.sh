@@ -53,6 +53,7 @@ if [ "${ZELTO_WINDOWS:-1}" != 0 ]; then
 fi
 # Where clang is installed, every fuzz target is built and run for a short fixed time
 # (ZELTO_FUZZ_SECONDS, 30 by default; 0 leaves them out).
+phase ""
 seconds=${ZELTO_FUZZ_SECONDS:-30}
 probe=$(mktemp -d)
 fuzzer_links() {
@@ -67,14 +68,16 @@ if [ "$seconds" -gt 0 ] && fuzzer_links; then
   # output is shown when it ends.
   phase "fuzz runs"
   logs=$(mktemp -d)
+  fuzz_ok=1
   printf '%s\n' dfs_side uef uef_gzip backup_index card_ops card_check |
     ZELTO_FUZZ_PREBUILT=1 xargs -P "$(nproc)" -I{} sh -c '
       if scripts/fuzz.sh "$1" "$2" >"$3/$1.log" 2>&1; then
         echo "fuzz target $1: nothing found"; grep -E "^(stat::number_of_executed_units|Done )" "$3/$1.log" || true
       else
         echo "fuzz target $1 failed:" >&2; cat "$3/$1.log" >&2; exit 1
-      fi' sh {} "$seconds" "$logs"
+      fi' sh {} "$seconds" "$logs" || fuzz_ok=0
   rm -rf "$logs"
+  [ "$fuzz_ok" = 1 ]
 elif [ "$seconds" -gt 0 ]; then
   echo "clang++ with libFuzzer is not installed: the fuzz targets were not built or run." >&2
 fi

@@ -3,6 +3,7 @@
 #include "core/common/HexText.h"
 
 #include <cstdio>
+#include <ostream>
 
 #include "core/card/Zelto.h"
 
@@ -33,7 +34,10 @@ std::string FormatGroupedNumber(std::int64_t intValue, const std::string& strTho
 
 }  // namespace zelto
 
-TRCardInfo CardInfoOf(const TZelto& rZelto) {
+namespace {
+
+// The card info less its free-space map.
+TRCardInfo CardSummaryOf(const TZelto& rZelto) {
   TRCardInfo rInfo;
   rInfo.lValidDevice = rZelto.lValidDevice();
   rInfo.lValidZelto = rZelto.lValidZelto();
@@ -44,6 +48,13 @@ TRCardInfo CardInfoOf(const TZelto& rZelto) {
     if (pEntry->intObjectMaintype < 4) ++rInfo.aKindCounts[pEntry->intObjectMaintype];
     if (pEntry->intObjectMaintype == zelto::kTypeDeleted) rInfo.intDeletedBytes += pEntry->intSizeInBytes;
   }
+  return rInfo;
+}
+
+}  // namespace
+
+TRCardInfo CardInfoOf(const TZelto& rZelto) {
+  TRCardInfo rInfo = CardSummaryOf(rZelto);
   rInfo.aFreespaceMap = rZelto.aFreespaceMap();
   return rInfo;
 }
@@ -129,18 +140,26 @@ std::vector<std::string> CardInfoLines(const TZelto& rZelto, bool lShowNumbersIn
   return CardInfoLines(CardInfoOf(rZelto), lShowNumbersInHex, strThousandsSeparator);
 }
 
-std::string CardInfoText(const TZelto& rZelto, bool lShowNumbersInHex, const std::string& strThousandsSeparator) {
-  const TRCardInfo rInfo = CardInfoOf(rZelto);
+void WriteCardInfo(std::ostream& rOut, const TZelto& rZelto, bool lShowNumbersInHex,
+                   const std::string& strThousandsSeparator) {
+  const TRCardInfo rInfo = CardSummaryOf(rZelto);
   std::string strText;
   for (const std::string& strLine : SummaryLines(rInfo, lShowNumbersInHex, strThousandsSeparator)) {
     strText += strLine;
     strText += '\n';
   }
-  if (!rInfo.lValidDevice || !rInfo.lValidZelto) return strText;
-  strText.reserve(strText.size() + rInfo.aFreespaceMap.size() * 31);
-  for (const TRZelto_FreespaceBlock& rBlock : rInfo.aFreespaceMap) {
-    AppendFreeBlockLine(strText, rBlock, lShowNumbersInHex, strThousandsSeparator);
-    strText += '\n';
+  if (rInfo.lValidDevice && rInfo.lValidZelto) {
+    // Written in pieces, so that a map of tens of thousands of lines needs no text of its size.
+    constexpr std::size_t kPiece = 64 * 1024;
+    strText.reserve(kPiece + 256);
+    for (const TRZelto_FreespaceBlock& rBlock : rZelto.aFreespaceMap()) {
+      AppendFreeBlockLine(strText, rBlock, lShowNumbersInHex, strThousandsSeparator);
+      strText += '\n';
+      if (strText.size() >= kPiece) {
+        rOut.write(strText.data(), static_cast<std::streamsize>(strText.size()));
+        strText.clear();
+      }
+    }
   }
-  return strText;
+  rOut.write(strText.data(), static_cast<std::streamsize>(strText.size()));
 }
