@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "BenchCard.h"
@@ -65,11 +66,12 @@ void BM_InfoOfFullCard(benchmark::State& state) {
   const std::string strPath = CardImageWith(static_cast<int>(state.range(0)));
   TZeltoExplorerSettings settings;
   TFakeMessages messages;
+  std::ofstream rNull("/dev/null");
   for (auto _ : state) {
     TZelto z(settings, messages, OpenPlatformBlockDevice);
     z.Initialize(262144, strPath, TCardAccess::Read);
-    const std::vector<std::string> aLines = CardInfoLines(z, true, ",");
-    if (aLines.size() < static_cast<std::size_t>(state.range(0))) state.SkipWithError("no free-space map");
+    WriteCardInfo(rNull, z, true, ",");
+    if (z.aFreespaceMap().size() < static_cast<std::size_t>(state.range(0))) state.SkipWithError("no free-space map");
   }
 }
 BENCHMARK(BM_InfoOfFullCard)->Arg(65535)->Unit(benchmark::kMillisecond);
