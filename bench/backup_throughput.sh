@@ -9,7 +9,8 @@
 #                  card image into a fresh file of its own: as many files, as large,
 #                  each synced, as the backup writes          (target: ratio <= 1.1)
 #   zelto restore  onto a fresh card image, against dd bs=4M conv=notrunc writing the
-#                  same stretches (each object's header block and bytes) into another
+#                  same stretches (each object's header block and bytes, one dd for
+#                  each run of stretches that touch) into another
 #                  fresh card image of the same size, then conv=fsync: both images end
 #                  with the same bytes allocated, which is checked (target: ratio <= 1.1)
 # Both sides start from the page cache. For each, the medians over the rounds of the
@@ -80,6 +81,9 @@ tail -n +2 span.txt | tr -d '\r' | while read -r main sub size addr img name; do
 done >objects.txt
 rm -rf span.txt span
 awk '{ n++; b += $2 } END { printf "objects fill %d bytes in %d stretches\n", b, n }' objects.txt
+# Stretches that touch make one run for dd's restore, as one write of them would.
+sort -n objects.txt | awk 'NR > 1 && $1 == at + len { len += $2; next }
+                           NR > 1 { print at, len } { at = $1; len = $2 } END { if (NR) print at, len }' >runs.txt
 # dd's side, as scripts that `timed` can run (it times whole commands):
 # dd_backup DIR: each object's bytes into a fresh file of its own in DIR, synced.
 dd_backup='mkdir "$1"
@@ -87,12 +91,12 @@ dd_backup='mkdir "$1"
     dd if=card.img of="$1/$img" bs=4M iflag=skip_bytes,count_bytes skip=$((at + 512)) count=$((len - 512)) \
       conv=fsync status=none
   done <objects.txt'
-# dd_restore IMAGE: each object's stretch into the card image at its place, then the
+# dd_restore IMAGE: each run of stretches into the card image at its place, then the
 # image synced once (as the restore syncs the card once it is written).
-dd_restore='while read -r at len img; do
+dd_restore='while read -r at len; do
     dd if=card.img of="$1" bs=4M iflag=skip_bytes,count_bytes oflag=seek_bytes skip="$at" seek="$at" count="$len" \
       conv=notrunc status=none
-  done <objects.txt
+  done <runs.txt
   dd if=/dev/null of="$1" conv=notrunc,fsync status=none'
 cat src/* card.img >/dev/null # both sides start from the page cache
 
