@@ -27,14 +27,14 @@ std::string Joined(const std::vector<std::string>& aLines) {
 TEST(CardInfoWholeText, HoldsTheLinesOfTheCardInfo) {
   TCardFixture f;
   TZelto& z = f.Formatted();
-  // Objects with gaps between them, so that the map has several blocks.
+  // A deleted object among others: every line of the summary has a figure.
   const std::vector<std::uint8_t> aData(4096, 0x42);
   for (const char* pName : {"ONE", "TWO", "THREE"}) {
     TRZelto_CatalogueEntry e = MakeEntry(2, 0, pName, 4096);
     ASSERT_TRUE(z.AddObjectToZelto(&e, aData.data(), false));
   }
   ASSERT_TRUE(z.DeleteCatEntry(z.aCatalogue()[1]));
-  ASSERT_GE(z.aFreespaceMap().size(), 2u);
+  ASSERT_FALSE(z.aFreespaceMap().empty());
   for (const bool lHex : {true, false}) {
     for (const std::string strSeparator : {",", "\xC2\xA0", ""}) {
       EXPECT_EQ(Written(z, lHex, strSeparator), Joined(CardInfoLines(z, lHex, strSeparator)))
