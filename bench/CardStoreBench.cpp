@@ -1,5 +1,5 @@
-// Card store: loading a full catalogue from a card image against a plain read of
-// the same bytes, adding an object to a large catalogue, writing a whole
+// Card store: loading a full catalogue from a card image, and `zelto info`'s work on
+// it, against a plain read of the same bytes, adding an object to a large catalogue, writing a whole
 // catalogue against a plain write, and rebuilding the free-space map against the
 // first-fit walk it replaced.
 #include <benchmark/benchmark.h>
@@ -10,45 +10,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
+#include "BenchCard.h"
 #include "core/card/FileBlockDevice.h"
+#include "core/view/CardInfoText.h"
 #include "fakes/CardFixture.h"
 
 namespace {
 
-constexpr std::uint64_t kCardSize = 4ull * 1024 * 1024 * 1024;  // a full 4 GiB card, sparse on disk
-constexpr std::uint32_t kSpacing = 65000;                       // bytes between objects
-
-// A card image with intCount one-sector tools spread over the card, its catalogue
-// written directly (the objects' own bytes do not matter here).
-std::string CardImageWith(int intCount) {
-  const std::string strPath =
-      (std::filesystem::temp_directory_path() / ("zelto-bench-" + std::to_string(intCount) + ".img")).string();
-  if (std::filesystem::exists(strPath)) return strPath;
-  std::vector<std::uint8_t> aHead(512 + 64 * static_cast<std::size_t>(intCount));
-  TRZelto_GlobalHeader h{};
-  std::memcpy(h.strSignature, "ZeltoCat", 8);
-  h.intCatalogueEntries = static_cast<std::uint32_t>(intCount);
-  // Names in catalogue order, addresses scattered over the card as years of use leave them.
-  std::uint64_t intAt = 0xFFFFFFFFull - 8192 - 511;
-  std::vector<TRZelto_CatalogueEntry> aEntries;
-  for (int k = 0; k < intCount; ++k) {
-    intAt -= kSpacing;
-    auto e = MakeEntry(2, 0, "tool" + std::to_string(100000 + (k * 7919) % 100000), 512);
-    e.intMMCAddress = static_cast<std::uint32_t>(intAt / 512 * 512);
-    aEntries.push_back(e);
-  }
-  std::sort(aEntries.begin(), aEntries.end(),
-            [](const auto& a, const auto& b) { return zelto::CompareCatalogueOrder(a, b) < 0; });
-  std::memcpy(aHead.data() + 512, aEntries.data(), 64 * aEntries.size());
-  h.intFreePointer = static_cast<std::uint32_t>(intAt / 512 * 512 - 512);
-  std::memcpy(aHead.data(), &h, sizeof h);
-  std::FILE* f = std::fopen(strPath.c_str(), "wb");
-  std::fwrite(aHead.data(), 1, aHead.size(), f);
-  std::fclose(f);
-  std::filesystem::resize_file(strPath, kCardSize);
-  return strPath;
-}
+using zelto::bench::CardImageWith;
 
 // A store opened on the benchmark card image with intCount entries.
 struct TImageStore {
@@ -86,6 +58,23 @@ void BM_InitializeFromImage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (512 + 64 * state.range(0)));
 }
 BENCHMARK(BM_InitializeFromImage)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// What `zelto info` does on a full card, less starting the process: the load (read,
+// damage check, address order) and the info text with its free-space map. The target:
+// at most 1.5 times the plain read above (bench/card_open.sh compares whole processes).
+void BM_InfoOfFullCard(benchmark::State& state) {
+  const std::string strPath = CardImageWith(static_cast<int>(state.range(0)));
+  TZeltoExplorerSettings settings;
+  TFakeMessages messages;
+  std::ofstream rNull("/dev/null");
+  for (auto _ : state) {
+    TZelto z(settings, messages, OpenPlatformBlockDevice);
+    z.Initialize(262144, strPath, TCardAccess::Read);
+    WriteCardInfo(rNull, z, true, ",");
+    if (z.aFreespaceMap().size() < static_cast<std::size_t>(state.range(0))) state.SkipWithError("no free-space map");
+  }
+}
+BENCHMARK(BM_InfoOfFullCard)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 // One add into a large catalogue: placement, ordered insert, free pointer and map.
 void BM_AddObjectAt(benchmark::State& state) {
@@ -190,4 +179,15 @@ BENCHMARK(BM_FirstFitWalkBaseline)->Arg(65535)->Unit(benchmark::kMillisecond)->I
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// "CardStoreBench --write-card PATH" writes the full card image alone, for
+// bench/card_open.sh; otherwise the benchmarks run.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--write-card") {
+    return zelto::bench::WriteBenchCard(argv[2], 65535) ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,13 +3,16 @@
 #
 # Builds a card image holding TOTAL_MIB MiB of objects (default 1024, in objects of
 # OBJECT_KIB KiB, default 16384) and times, side by side in each of ROUNDS rounds
-# (default 5), each after a sync so that earlier writes do not weigh on it:
-#   zelto backup         against one dd bs=4M copying the card's object bytes (the
-#                        stretch from the lowest object's header block to the end of
-#                        the highest object) into one file     (target: ratio <= 1.1)
-#   zelto restore        onto a fresh card image, against one dd bs=4M conv=fsync
-#                        writing that same stretch into another fresh card image at
-#                        the same place                         (target: ratio <= 1.2)
+# (default 5), each after a sync so that earlier writes do not weigh on it, zelto
+# against dd doing the same durable work:
+#   zelto backup   against dd bs=4M conv=fsync copying each object's bytes out of the
+#                  card image into a fresh file of its own: as many files, as large,
+#                  each synced, as the backup writes          (target: ratio <= 1.1)
+#   zelto restore  onto a fresh card image, against dd bs=4M conv=notrunc writing the
+#                  same stretches (each object's header block and bytes, one dd for
+#                  each run of stretches that touch) into another
+#                  fresh card image of the same size, then conv=fsync: both images end
+#                  with the same bytes allocated, which is checked (target: ratio <= 1.1)
 # Both sides start from the page cache. For each, the medians over the rounds of the
 # wall time and of the CPU time (user + system) are printed with their ratios to dd's.
 # The outputs are checked byte for byte once. Everything lives in one temporary
@@ -69,31 +72,46 @@ card_mib=$((total_mib + objects / 1024 + 4))  # room for the header blocks and t
 "$zelto" add --type tool src >/dev/null
 "$zelto" ls | wc -l | awk '{ print "card holds " $1 " objects" }'
 
-# The stretch the objects fill: from the lowest header block (512 bytes in front of
-# its data) to the highest data end. The index gives sizes and addresses in hex.
+# Each object's stretch: its header block (512 bytes in front of its data) and its
+# bytes. The index gives sizes and addresses in hex; objects.txt holds
+# "start length image" per object.
 "$zelto" backup span.txt >/dev/null 2>&1
-span=$(tail -n +2 span.txt | tr -d '\r' | while read -r main sub size addr img name; do
-  echo "$(printf '%d' "0x$addr") $(printf '%d' "0x$size")"
-done | awk '{ if (first == "" || $1 - 512 < first) first = $1 - 512; if ($1 + $2 > last) last = $1 + $2 }
-             END { printf "%d %d", first, last - first }')
-span_at=${span% *}
-span_len=${span#* }
+tail -n +2 span.txt | tr -d '\r' | while read -r main sub size addr img name; do
+  echo "$(($(printf '%d' "0x$addr") - 512)) $(($(printf '%d' "0x$size") + 512)) $img"
+done >objects.txt
 rm -rf span.txt span
-echo "objects fill $span_len bytes from $span_at"
+awk '{ n++; b += $2 } END { printf "objects fill %d bytes in %d stretches\n", b, n }' objects.txt
+# Stretches that touch make one run for dd's restore, as one write of them would.
+sort -n objects.txt | awk 'NR > 1 && $1 == at + len { len += $2; next }
+                           NR > 1 { print at, len } { at = $1; len = $2 } END { if (NR) print at, len }' >runs.txt
+# dd's side, as scripts that `timed` can run (it times whole commands):
+# dd_backup DIR: each object's bytes into a fresh file of its own in DIR, synced.
+dd_backup='mkdir "$1"
+  while read -r at len img; do
+    dd if=card.img of="$1/$img" bs=4M iflag=skip_bytes,count_bytes skip=$((at + 512)) count=$((len - 512)) \
+      conv=fsync status=none
+  done <objects.txt'
+# dd_restore IMAGE: each run of stretches into the card image at its place, then the
+# image synced once (as the restore syncs the card once it is written).
+dd_restore='while read -r at len; do
+    dd if=card.img of="$1" bs=4M iflag=skip_bytes,count_bytes oflag=seek_bytes skip="$at" seek="$at" count="$len" \
+      conv=notrunc status=none
+  done <runs.txt
+  dd if=/dev/null of="$1" conv=notrunc,fsync status=none'
 cat src/* card.img >/dev/null # both sides start from the page cache
 
 r=1
 while [ $r -le $rounds ]; do
-  rm -rf bk bk.txt fresh.img dd.img copy.img
+  rm -rf bk bk.txt ddbk fresh.img dd.img
   sync
-  timed dd_copy dd if=card.img of=copy.img bs=4M iflag=skip_bytes,count_bytes skip="$span_at" count="$span_len" \
-    status=none
+  timed dd_copy sh -c "$dd_backup" dd_backup ddbk
   sync
   timed backup "$zelto" backup bk.txt 2>/dev/null
   if [ $r -eq 1 ]; then
-    # Each image holds exactly its object's bytes.
+    # Each image holds exactly its object's bytes, as dd's copy does.
     tail -n +2 bk.txt | tr -d '\r' | while read -r main sub size addr img name; do
       cmp -s "src/$name" "bk/$img" || { echo "image $img differs from $name" >&2; exit 1; }
+      cmp -s "ddbk/$img" "bk/$img" || { echo "dd's copy of $img differs" >&2; exit 1; }
     done
   fi
 
@@ -102,22 +120,25 @@ while [ $r -le $rounds ]; do
   sync
   timed restore "$zelto" -d fresh.img restore bk.txt >/dev/null 2>&1
   sync
-  timed dd_write dd if=copy.img of=dd.img bs=4M oflag=seek_bytes seek="$span_at" conv=notrunc,fsync status=none
+  timed dd_write sh -c "$dd_restore" dd_restore dd.img
   if [ $r -eq 1 ]; then
     for f in src/*; do
       "$zelto" -d fresh.img get -o - "${f#src/}" | cmp -s - "$f" || { echo "restored ${f#src/} differs" >&2; exit 1; }
     done
+    # Like with like: the two images hold the same bytes on disk, but for the
+    # catalogue that only the restore writes.
+    echo "allocated: restored image $(du -k fresh.img | cut -f1) KiB, dd's $(du -k dd.img | cut -f1) KiB"
   fi
-  rm -f fresh.img dd.img copy.img
+  rm -f fresh.img dd.img
   tail -n 1 backup.times dd_copy.times restore.times dd_write.times | awk -v r=$r '
     /==>/ { n = $2; sub(/\.times/, "", n); next } NF { t[n] = $1; c[n] = $2 }
-    END { printf "round %d: backup %6.3fs (cpu %5.2fs)  dd %6.3fs (cpu %5.2fs) | restore %6.3fs (cpu %5.2fs)  dd conv=fsync %6.3fs (cpu %5.2fs)\n",
+    END { printf "round %d: backup %6.3fs (cpu %5.2fs)  dd conv=fsync %6.3fs (cpu %5.2fs) | restore %6.3fs (cpu %5.2fs)  dd conv=fsync %6.3fs (cpu %5.2fs)\n",
             r, t["backup"], c["backup"], t["dd_copy"], c["dd_copy"], t["restore"], c["restore"], t["dd_write"], c["dd_write"] }'
   r=$((r + 1))
 done
 
 echo "medians of $rounds, $total_mib MiB in $objects objects (ratios to dd: time, cpu):"
-for pair in "backup dd_copy 1.1" "restore dd_write 1.2"; do
+for pair in "backup dd_copy 1.1" "restore dd_write 1.1"; do
   set -- $pair
   t=$(median "$1" 1) c=$(median "$1" 2) td=$(median "$2" 1) cd=$(median "$2" 2)
   printf '  zelto %-7s %6.3fs (%s MiB/s, cpu %5.2fs)  vs dd %6.3fs (%s MiB/s, cpu %5.2fs)  time ratio %s (target <= %s)  cpu ratio %s\n' \

@@ -11,6 +11,17 @@ namespace {
 
 QString Q(const std::string& str) { return QString::fromStdString(str); }
 
+// Sets a value unless the store already holds it: every program start writes all
+// settings back, and any set value makes QSettings rewrite and sync its file.
+void SetChanged(QSettings& rSettings, const std::string& strName, const QVariant& value) {
+  const QString strKey = Q(strName);
+  if (rSettings.contains(strKey)) {
+    const QVariant held = rSettings.value(strKey);
+    if (held.typeId() != QMetaType::QStringList && held.toString() == value.toString()) return;
+  }
+  rSettings.setValue(strKey, value);
+}
+
 }  // namespace
 
 TQtSettingsKey::TQtSettingsKey() = default;
@@ -72,18 +83,18 @@ std::int64_t TQtSettingsKey::ReadInteger(const std::string& strName) {
 bool TQtSettingsKey::ReadBool(const std::string& strName) { return ReadInteger(strName) != 0; }
 
 void TQtSettingsKey::WriteString(const std::string& strName, const std::string& strValue) {
-  if (FpSettings) FpSettings->setValue(Q(strName), Q(strValue));
+  if (FpSettings) SetChanged(*FpSettings, strName, Q(strValue));
 }
 
 void TQtSettingsKey::WriteInteger(const std::string& strName, std::int64_t intValue) {
   if (!FpSettings) return;
   // A 32-bit variant becomes a REG_DWORD in the registry; only larger numbers need 64 bits.
   if (intValue >= std::numeric_limits<int>::min() && intValue <= std::numeric_limits<int>::max())
-    FpSettings->setValue(Q(strName), static_cast<int>(intValue));
+    SetChanged(*FpSettings, strName, static_cast<int>(intValue));
   else if (intValue >= 0 && intValue <= std::numeric_limits<unsigned>::max())
-    FpSettings->setValue(Q(strName), static_cast<unsigned>(intValue));
+    SetChanged(*FpSettings, strName, static_cast<unsigned>(intValue));
   else
-    FpSettings->setValue(Q(strName), static_cast<qlonglong>(intValue));
+    SetChanged(*FpSettings, strName, static_cast<qlonglong>(intValue));
 }
 
 void TQtSettingsKey::WriteBool(const std::string& strName, bool lValue) { WriteInteger(strName, lValue ? 1 : 0); }

@@ -15,8 +15,8 @@ int RunInfo(TCliContext& rContext, const TCliArgs& rArgs) {
   bool lHex = rContext.Settings().lShowNumbersInHex();
   if (rArgs.Has("--hex")) lHex = true;
   if (rArgs.Has("--dec")) lHex = false;
-  for (const std::string& strLine : CardInfoLines(*pZelto, lHex, rContext.strThousandsSeparator()))
-    std::cout << strLine << "\n";
+  // A card used for years has tens of thousands of free-space lines.
+  WriteCardInfo(std::cout, *pZelto, lHex, rContext.strThousandsSeparator());
   // The sizes of a card that could not be read or is damaged are shown, but it is no sound card.
   const bool lSound = !pZelto->lUnreadable() && !pZelto->lDamagedCatalogue() && !pZelto->lCardDamaged();
   return lSound ? kExitOK : kExitFailure;

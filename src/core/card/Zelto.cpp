@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "core/card/AddressOrder.h"
 #include "core/card/CatalogueJournal.h"
 #include "core/common/HexText.h"
 #include "core/common/TextCompare.h"
@@ -59,6 +60,10 @@ namespace {
 std::pair<std::int64_t, std::int64_t> Stretch(const TRZelto_CatalogueEntry& rEntry) {
   return {std::int64_t{rEntry.intMMCAddress} - kObjectHeaderSize,
           std::int64_t{rEntry.intMMCAddress} + rEntry.intSizeInBytes};
+}
+// The entry's address again, from the start of its stretch.
+std::uint32_t EntryAddress(std::int64_t intStretchStart) {
+  return static_cast<std::uint32_t>(intStretchStart + kObjectHeaderSize);
 }
 }  // namespace
 
@@ -217,7 +222,8 @@ bool TZelto::ReadGlobalHeader() {
 
 // Marks every damaged entry (the marks start empty) and yields the lowest header
 // address. An entry is damaged when its space reaches into the catalogue area,
-// runs past the usable area, or overlaps another entry's space.
+// runs past the usable area, or overlaps another entry's space. Where no two entries
+// start at one address, the occupied list comes out of the same pass.
 std::int64_t TZelto::FindDamage() {
   const std::int64_t intCatalogueEnd = kHeaderSize + std::int64_t{kEntrySize} * FintLoadedEntries;
   const std::int64_t intLimit = WindowLimit();
@@ -230,12 +236,9 @@ std::int64_t TZelto::FindDamage() {
       FstrFirstDamage = "entry " + std::to_string(k) + " (\"" + EntryName(FpLoadedEntries[k]) + "\") " + strWhat;
     }
   };
-  struct TRStretch {
-    std::int64_t intFrom, intTo;
-    std::size_t k;
-  };
-  std::vector<TRStretch> aStretches;
-  aStretches.reserve(FintLoadedEntries);
+  // The entries' numbers, to be put in address order: small, so that sorting a full
+  // card's catalogue touches little memory besides the entries themselves.
+  std::vector<std::uint32_t> aOrder(FintLoadedEntries);
   for (std::size_t k = 0; k < FintLoadedEntries; ++k) {
     const auto [intFrom, intTo] = Stretch(FpLoadedEntries[k]);
     intLowest = std::min(intLowest, intFrom);
@@ -244,20 +247,38 @@ std::int64_t TZelto::FindDamage() {
     } else if (intTo > intLimit) {
       Mark(k, "ends beyond the usable size of the card");
     }
-    aStretches.push_back({intFrom, intTo, k});
+    aOrder[k] = static_cast<std::uint32_t>(k);
   }
   // Sorted by start, a stretch overlaps another exactly when it starts before the
-  // furthest end seen so far.
-  std::sort(aStretches.begin(), aStretches.end(),
-            [](const TRStretch& a, const TRStretch& b) { return a.intFrom < b.intFrom; });
-  const TRStretch* pFurthest = nullptr;
-  for (const TRStretch& r : aStretches) {
-    if (r.intTo <= r.intFrom) continue;  // an entry without space overlaps nothing
-    if (pFurthest && r.intFrom < pFurthest->intTo) {
-      Mark(r.k, "overlaps \"" + EntryName(FpLoadedEntries[pFurthest->k]) + "\"");
-      Mark(pFurthest->k, "overlaps \"" + EntryName(FpLoadedEntries[r.k]) + "\"");
+  // furthest end seen so far. Where two entries start at one address (a damaged
+  // card), the comparison sort decides their order, as it always has, so that the
+  // damage texts stay the same.
+  const TRZelto_CatalogueEntry* const pEntries = FpLoadedEntries;
+  if (SortByDistinctKey(aOrder, [pEntries](std::uint32_t k) { return pEntries[k].intMMCAddress; })) {
+    // In this order the stretches are also the occupied list, which is then ready.
+    FaOccupied.clear();
+    FaOccupied.reserve(aOrder.size());
+    for (const std::uint32_t k : aOrder) FaOccupied.push_back(Stretch(pEntries[k]));
+    FlOccupiedBuilt = true;
+  } else {
+    for (std::size_t k = 0; k < aOrder.size(); ++k) aOrder[k] = static_cast<std::uint32_t>(k);
+    std::sort(aOrder.begin(), aOrder.end(), [pEntries](std::uint32_t a, std::uint32_t b) {
+      return Stretch(pEntries[a]).first < Stretch(pEntries[b]).first;
+    });
+  }
+  std::size_t intFurthest = FintLoadedEntries;  // none yet
+  std::int64_t intFurthestTo = 0;
+  for (const std::uint32_t k : aOrder) {
+    const auto [intFrom, intTo] = Stretch(pEntries[k]);
+    if (intTo <= intFrom) continue;  // an entry without space overlaps nothing
+    if (intFurthest != FintLoadedEntries && intFrom < intFurthestTo) {
+      Mark(k, "overlaps \"" + EntryName(pEntries[intFurthest]) + "\"");
+      Mark(intFurthest, "overlaps \"" + EntryName(pEntries[k]) + "\"");
     }
-    if (!pFurthest || r.intTo > pFurthest->intTo) pFurthest = &r;
+    if (intFurthest == FintLoadedEntries || intTo > intFurthestTo) {
+      intFurthest = k;
+      intFurthestTo = intTo;
+    }
   }
   return intLowest;
 }
@@ -354,9 +375,10 @@ void TZelto::ReadCatalogue() {
                        "' is damaged: " + strProblem + ".\nThe card was not loaded.");
     }
   } else {
-    // The free pointer from the pass above; the occupied list and map wait for first use.
-    const std::int64_t intLowest = FindDamage();
+    // The free pointer from the pass above; the map waits for first use, and so does
+    // the occupied list unless the damage check's address order gave it.
     FlOccupiedBuilt = false;
+    const std::int64_t intLowest = FindDamage();
     FrGlobalHeader.intCatalogueEntries = intCount;
     FrGlobalHeader.intFreePointer = static_cast<std::uint32_t>(std::max<std::int64_t>(intLowest, 0));
     FlFreespaceMapStale = true;
@@ -752,7 +774,9 @@ void TZelto::EnsureOccupied() const {
   FaOccupied.clear();
   FaOccupied.reserve(FaZeltoCatalogue.size());
   for (const PRZelto_CatalogueEntry p : FaZeltoCatalogue) FaOccupied.push_back(Stretch(*p));
-  std::sort(FaOccupied.begin(), FaOccupied.end());
+  // Stretches that start at one address (damage) are put in order by their ends too.
+  if (!SortByDistinctKey(FaOccupied, [](const auto& rStretch) { return EntryAddress(rStretch.first); }))
+    std::sort(FaOccupied.begin(), FaOccupied.end());
   FlOccupiedBuilt = true;
 }
 

@@ -8,5 +8,7 @@
 namespace zelto {
 
 std::string HexText(std::uint64_t intValue, int intDigits);
+// The same digits appended to str, for long listings built in one string.
+void AppendHexText(std::string& str, std::uint64_t intValue, int intDigits);
 
 }  // namespace zelto

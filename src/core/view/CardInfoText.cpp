@@ -3,6 +3,7 @@
 #include "core/common/HexText.h"
 
 #include <cstdio>
+#include <ostream>
 
 #include "core/card/Zelto.h"
 
@@ -33,7 +34,10 @@ std::string FormatGroupedNumber(std::int64_t intValue, const std::string& strTho
 
 }  // namespace zelto
 
-TRCardInfo CardInfoOf(const TZelto& rZelto) {
+namespace {
+
+// The card info less its free-space map.
+TRCardInfo CardSummaryOf(const TZelto& rZelto) {
   TRCardInfo rInfo;
   rInfo.lValidDevice = rZelto.lValidDevice();
   rInfo.lValidZelto = rZelto.lValidZelto();
@@ -44,12 +48,22 @@ TRCardInfo CardInfoOf(const TZelto& rZelto) {
     if (pEntry->intObjectMaintype < 4) ++rInfo.aKindCounts[pEntry->intObjectMaintype];
     if (pEntry->intObjectMaintype == zelto::kTypeDeleted) rInfo.intDeletedBytes += pEntry->intSizeInBytes;
   }
+  return rInfo;
+}
+
+}  // namespace
+
+TRCardInfo CardInfoOf(const TZelto& rZelto) {
+  TRCardInfo rInfo = CardSummaryOf(rZelto);
   rInfo.aFreespaceMap = rZelto.aFreespaceMap();
   return rInfo;
 }
 
-std::vector<std::string> CardInfoLines(const TRCardInfo& rInfo, bool lShowNumbersInHex,
-                                       const std::string& strThousandsSeparator) {
+namespace {
+
+// The lines above the free-space map's blocks (all lines of a card without a catalogue).
+std::vector<std::string> SummaryLines(const TRCardInfo& rInfo, bool lShowNumbersInHex,
+                                      const std::string& strThousandsSeparator) {
   std::vector<std::string> aLines;
   if (!rInfo.lValidDevice) return aLines;
   // Damaged entries can claim more than the card holds: the free figure is then
@@ -85,19 +99,67 @@ std::vector<std::string> CardInfoLines(const TRCardInfo& rInfo, bool lShowNumber
   aLines.push_back("Free space map:");
   aLines.push_back("        Address           Size");
   aLines.push_back("  -------------  -------------");
-  for (const TRZelto_FreespaceBlock& rBlock : rInfo.aFreespaceMap) {
-    if (lShowNumbersInHex) {
-      aLines.push_back("     " + zelto::HexText(static_cast<std::uint64_t>(rBlock.intStartAddress), 10) + "     " +
-                       zelto::HexText(static_cast<std::uint64_t>(rBlock.intLength), 10));
-    } else {
-      aLines.push_back("  " + zelto::FormatGroupedNumber(rBlock.intStartAddress, strThousandsSeparator, 13) + "  " +
-                       zelto::FormatGroupedNumber(rBlock.intLength, strThousandsSeparator, 13));
-    }
+  return aLines;
+}
+
+// A 32-bit number as the 10 hex digits (zero-padded) that a map line shows, written at p.
+void PutTenHexDigits(char* p, std::uint32_t intValue) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int k = 9; k >= 0; --k, intValue >>= 4) p[k] = kDigits[intValue & 0x0F];
+}
+
+// Appends one block's line of the free-space map, without a line end. A card used for
+// years has tens of thousands of blocks, so a hex line is put together in place.
+void AppendFreeBlockLine(std::string& str, const TRZelto_FreespaceBlock& rBlock, bool lShowNumbersInHex,
+                         const std::string& strThousandsSeparator) {
+  if (lShowNumbersInHex) {
+    char aLine[] = "     AAAAAAAAAA     LLLLLLLLLL";
+    PutTenHexDigits(aLine + 5, rBlock.intStartAddress);
+    PutTenHexDigits(aLine + 20, rBlock.intLength);
+    str.append(aLine, sizeof aLine - 1);
+  } else {
+    str.append(2, ' ').append(zelto::FormatGroupedNumber(rBlock.intStartAddress, strThousandsSeparator, 13));
+    str.append(2, ' ').append(zelto::FormatGroupedNumber(rBlock.intLength, strThousandsSeparator, 13));
   }
+}
+
+}  // namespace
+
+std::vector<std::string> CardInfoLines(const TRCardInfo& rInfo, bool lShowNumbersInHex,
+                                       const std::string& strThousandsSeparator) {
+  std::vector<std::string> aLines = SummaryLines(rInfo, lShowNumbersInHex, strThousandsSeparator);
+  if (!rInfo.lValidDevice || !rInfo.lValidZelto) return aLines;
+  aLines.reserve(aLines.size() + rInfo.aFreespaceMap.size());
+  for (const TRZelto_FreespaceBlock& rBlock : rInfo.aFreespaceMap)
+    AppendFreeBlockLine(aLines.emplace_back(), rBlock, lShowNumbersInHex, strThousandsSeparator);
   return aLines;
 }
 
 std::vector<std::string> CardInfoLines(const TZelto& rZelto, bool lShowNumbersInHex,
                                        const std::string& strThousandsSeparator) {
   return CardInfoLines(CardInfoOf(rZelto), lShowNumbersInHex, strThousandsSeparator);
+}
+
+void WriteCardInfo(std::ostream& rOut, const TZelto& rZelto, bool lShowNumbersInHex,
+                   const std::string& strThousandsSeparator) {
+  const TRCardInfo rInfo = CardSummaryOf(rZelto);
+  std::string strText;
+  for (const std::string& strLine : SummaryLines(rInfo, lShowNumbersInHex, strThousandsSeparator)) {
+    strText += strLine;
+    strText += '\n';
+  }
+  if (rInfo.lValidDevice && rInfo.lValidZelto) {
+    // Written in pieces, so that a map of tens of thousands of lines needs no text of its size.
+    constexpr std::size_t kPiece = 64 * 1024;
+    strText.reserve(kPiece + 256);
+    for (const TRZelto_FreespaceBlock& rBlock : rZelto.aFreespaceMap()) {
+      AppendFreeBlockLine(strText, rBlock, lShowNumbersInHex, strThousandsSeparator);
+      strText += '\n';
+      if (strText.size() >= kPiece) {
+        rOut.write(strText.data(), static_cast<std::streamsize>(strText.size()));
+        strText.clear();
+      }
+    }
+  }
+  rOut.write(strText.data(), static_cast<std::streamsize>(strText.size()));
 }

@@ -3,6 +3,7 @@
 // selected, and "zelto info"): sizes, counts by kind and the free-space map.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ std::vector<std::string> CardInfoLines(const TRCardInfo& rInfo, bool lShowNumber
                                        const std::string& strThousandsSeparator);
 std::vector<std::string> CardInfoLines(const TZelto& rZelto, bool lShowNumbersInHex,
                                        const std::string& strThousandsSeparator);
+// Writes the same lines to rOut, each ended by "\n", in a few large writes ("zelto info").
+void WriteCardInfo(std::ostream& rOut, const TZelto& rZelto, bool lShowNumbersInHex,
+                   const std::string& strThousandsSeparator);
 
 namespace zelto {
 
