@@ -169,17 +169,29 @@ class TDiscCommandsTest : public QObject {
     QCOMPARE(w.StaleState(), QString());
   }
 
-  void anImageOfTwoSidesIsNeverCut() {
-    std::vector<std::uint8_t> aTwoSides = Side("SIDE0", 0x12F);
-    const std::vector<std::uint8_t> aSecond = Side("SIDE2", 0x40);
-    aTwoSides.insert(aTwoSides.end(), aSecond.begin(), aSecond.end());
+  void anImageOfTwoSidesHasEverySideConverted() {
+    const std::vector<std::uint8_t> aSide0 = Side("SIDE0", 0x12F);
+    const std::vector<std::uint8_t> aSide1 = Side("SIDE2", 0x40);
+    std::vector<std::uint8_t> aTwoSides = aSide0;
+    aTwoSides.insert(aTwoSides.end(), aSide1.begin(), aSide1.end());
     TCommandsWindow w({Disc("DOUBLE", aTwoSides)});
     w.SelectPath({"Discs/tapes", "DOUBLE"});
-    for (const char* strAction : {"actnSquashDisc", "actnExpandDisc"}) {
-      w.Action(strAction)->trigger();
-      QCOMPARE(w.Entry("DOUBLE")->intSizeInBytes, 2 * kFull);
-      QCOMPARE(w.CardBytes(*w.Entry("DOUBLE")), Bytes(aTwoSides));
-    }
+
+    w.Action("actnSquashDisc")->trigger();
+    std::vector<std::uint8_t> aSquashed = Squashed(aSide0, 0x12F);
+    const std::vector<std::uint8_t> aSquashed1 = Squashed(aSide1, 0x40);
+    aSquashed.insert(aSquashed.end(), aSquashed1.begin(), aSquashed1.end());
+    // 0x171 sectors of sides, which the card rounds up to whole card sectors.
+    aSquashed.resize(0x172 * 256, 0);
+    QCOMPARE(w.Entry("DOUBLE")->intSizeInBytes, 0x172u * 256);
+    QCOMPARE(w.CardBytes(*w.Entry("DOUBLE")), Bytes(aSquashed));
+
+    w.Action("actnExpandDisc")->trigger();
+    std::vector<std::uint8_t> aExpanded = Expanded(Squashed(aSide0, 0x12F));
+    const std::vector<std::uint8_t> aExpanded1 = Expanded(Squashed(aSide1, 0x40));
+    aExpanded.insert(aExpanded.end(), aExpanded1.begin(), aExpanded1.end());
+    QCOMPARE(w.Entry("DOUBLE")->intSizeInBytes, 2 * kFull);
+    QCOMPARE(w.CardBytes(*w.Entry("DOUBLE")), Bytes(aExpanded));
     QVERIFY(w.MessageTexts().empty());
   }
 

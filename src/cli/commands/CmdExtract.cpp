@@ -10,21 +10,17 @@
 #include "cli/CliObjectFiles.h"
 #include "core/add/PCFile.h"
 #include "core/formats/InfFile.h"
+#include "core/pcfiles/OutputFile.h"
 
 namespace {
 
-bool Exists(const std::filesystem::path& rPath) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(rPath, ec).type() != std::filesystem::file_type::not_found && !ec;
-}
-
-// Written under a temporary name and renamed into place (TOutputFile), so a failure
-// never leaves half a file under the real name.
+// Written under a temporary name and renamed into place, so a failure never leaves
+// half a file under the real name, and never onto the card or through a link.
 bool WriteWhole(const std::string& strPath, const std::vector<std::uint8_t>& aBytes, bool lReplace,
-                TUserMessages& rMessages) {
-  TOutputFile rFile;
-  return rFile.Create(strPath, lReplace, rMessages) && rFile.Write(aBytes.data(), aBytes.size(), rMessages) &&
-         rFile.Commit(rMessages);
+                const std::string& strCard, TUserMessages& rMessages) {
+  zelto::TOutputFile rFile;
+  return rFile.Create(strPath, lReplace, strCard, rMessages) &&
+         rFile.Write(aBytes.data(), aBytes.size(), rMessages) && rFile.Commit(rMessages);
 }
 
 int RunExtract(TCliContext& rContext, const TCliArgs& rArgs) {
@@ -60,15 +56,17 @@ int RunExtract(TCliContext& rContext, const TCliArgs& rArgs) {
   }
   bool lClash = false;
   for (const TROut& o : aOut) {
-    if (!lReplace && Exists(zelto::PathFromText(o.strPath))) {
-      rMessages.Error("The file '" + o.strPath + "' exists already. Use --force to replace it.");
+    if (const zelto::TROutputCheck rCheck = zelto::CheckOutputPath(o.strPath, lReplace, pZelto->strDeviceName());
+        rCheck.problem != zelto::TOutputProblem::None) {
+      rMessages.Error(rCheck.strText +
+                      (rCheck.problem == zelto::TOutputProblem::Exists ? " Use --force to replace it." : ""));
       lClash = true;
     }
   }
   if (lClash) return kExitFailure;
   std::size_t intWritten = 0;
   for (const TROut& o : aOut) {
-    if (!WriteWhole(o.strPath, o.aBytes, lReplace, rMessages)) break;
+    if (!WriteWhole(o.strPath, o.aBytes, lReplace, pZelto->strDeviceName(), rMessages)) break;
     ++intWritten;
   }
   const std::size_t intFiles = intWritten / 2;

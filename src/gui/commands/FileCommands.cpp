@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@
 #include "core/files/ObjectFiles.h"
 #include "core/formats/BBCBasic.h"
 #include "core/formats/InfFile.h"
+#include "core/pcfiles/OutputFile.h"
 #include "core/view/CatalogueText.h"
 #include "gui/shell/CoreText.h"
 #include "gui/view/ObjectDetails.h"
@@ -151,13 +151,11 @@ void TFileCommands::actnSaveFilesExecute() {
           rMessages.AskCarefully("The file '" + strFile.toStdString() + "' exists already.\n\nDo you want to replace it?") !=
               TMsgAnswer::Yes)
         continue;
-      // Written under a temporary name and renamed into place.
-      QSaveFile rFile(strFile);
-      if (!rFile.open(QIODevice::WriteOnly) ||
-          rFile.write(reinterpret_cast<const char*>(aBytes.data()), static_cast<qint64>(aBytes.size())) !=
-              static_cast<qint64>(aBytes.size()) ||
-          !rFile.commit()) {
-        rMessages.Error("Could not write file '" + strFile.toStdString() + "'.\n" + rFile.errorString().toStdString());
+      // Written under a temporary name and renamed into place; never onto the card or
+      // through a link.
+      zelto::TOutputFile rFile;
+      if (!rFile.Create(QDir::toNativeSeparators(strFile).toStdString(), true, FrHost.Context().Zelto().strDeviceName(), rMessages) ||
+          !rFile.Write(aBytes.data(), aBytes.size(), rMessages) || !rFile.Commit(rMessages)) {
         return;
       }
     }
