@@ -3,6 +3,8 @@
 # and CPU seconds and a total; the phase that failed is marked and ends the table, also
 # when it failed inside a script that the run started and that times its own phases.
 set -u
+# Run under the test command, this script must not add to that run's own table.
+unset ZELTO_PHASE_TIMES
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
