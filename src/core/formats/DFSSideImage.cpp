@@ -166,7 +166,7 @@ TDFSPlaceResult TDFSSideImage::AddFile(const TRDFSFile& rFile, const std::vector
   std::size_t intInFirst = 0;
   for (const TRDFSFile& f : FaFiles) intInFirst += f.intCatalogue == 0 ? 1 : 0;
   r.intCatalogue = intInFirst < kFilesPerCatalogue ? 0 : 1;
-  std::memcpy(FaBytes.data() + std::size_t{*intAt} * kSectorSize, aData.data(), aData.size());
+  if (!aData.empty()) std::memcpy(FaBytes.data() + std::size_t{*intAt} * kSectorSize, aData.data(), aData.size());
   // The rest of the last sector is zero, not what a deleted file left there.
   const std::size_t intEnd = (std::size_t{*intAt} + intNeeded) * kSectorSize;
   std::fill(FaBytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{*intAt} * kSectorSize + aData.size()),

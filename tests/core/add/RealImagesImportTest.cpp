@@ -21,7 +21,11 @@ struct RealImagesImport : ::testing::Test {
   TZelto* pZelto = nullptr;
   TAddList aList;
 
-  void SetUp() override { pZelto = &rCard.Formatted(); }
+  // Analysed hands out references into the list: it must not move its records.
+  void SetUp() override {
+    pZelto = &rCard.Formatted();
+    aList.reserve(16);
+  }
 
   TRZelto_RawCatalogueEntry& Analysed(const std::string& strName, const TBytes& aBytes) {
     TRZelto_RawCatalogueEntry r = zelto::NewRawEntry(rFolder.Write(strName, aBytes));
