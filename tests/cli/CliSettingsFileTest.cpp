@@ -10,6 +10,7 @@ namespace {
 
 class CliSettingsFileTest : public TCliTest {};
 
+#ifndef _WIN32
 struct TFileStamp {
   ino_t intInode = 0;
   std::int64_t intModified = 0;
@@ -21,7 +22,6 @@ TFileStamp StampOf(const std::filesystem::path& rPath) {
   return {st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-#ifndef _WIN32
 TEST_F(CliSettingsFileTest, ARunThatChangesNoSettingLeavesTheFileAlone) {
   const std::string strCard = MakeCard();
   // The first run completes the file with every setting's default.
