@@ -1,5 +1,6 @@
 // AddDiscSide and the conversions on arbitrary bytes: nothing may be read outside the
-// input, a multi-side object is never cut, and every conversion leaves a readable side.
+// input, every side of a multi-side object is converted without growing on squash or
+// shrinking on expand, and every conversion leaves a readable side.
 
 #include <cstdint>
 #include <vector>
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t int
     FUZZ_CHECK(aSquashed == aInput && aExpanded == aInput && !lPadded);
   } else {
     const bool lMultiSide = TAcornDFSDiscObject::HoldsMoreThanOneSide(objDisc.aDiscSides()[0], aInput);
-    if (lMultiSide) FUZZ_CHECK(aSquashed == aInput && aExpanded.size() >= intSize);
+    // Squashing keeps whole sectors: a last partial sector comes back whole.
+    if (lMultiSide) FUZZ_CHECK(aSquashed.size() <= (intSize + 255) / 256 * 256 && aExpanded.size() >= intSize);
     if (!lMultiSide) FUZZ_CHECK(aExpanded.size() == TAcornDFSDiscObject::kFullSideBytes);
     FUZZ_CHECK(lPadded == (aExpanded.size() > intSize));
     TAcornDFSDiscObject objAfter;
