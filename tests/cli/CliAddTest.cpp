@@ -20,15 +20,6 @@ class CliAddTest : public TCliTest {
     MakeCard();  // 1 MiB: objects are stacked down from 0xFE000
     WriteSettings("[General]\nMMCDrive=card.img\n");
   }
-  void Write(const std::string& strRelative, const TBytes& aBytes) const {
-    std::filesystem::create_directories(Path(strRelative).parent_path());
-    std::ofstream file(Path(strRelative), std::ios::binary);
-    file.write(reinterpret_cast<const char*>(aBytes.data()), static_cast<std::streamsize>(aBytes.size()));
-  }
-  // What add prints behind an object's line: the file and what it became.
-  std::string From(const std::string& strRelative, const std::string& strWrittenAs) const {
-    return "  from " + Path(strRelative).string() + ": " + strWrittenAs;
-  }
 };
 
 TEST_F(CliAddTest, AddsAFolderAndPrintsEachObjectAsLsDoes) {

@@ -22,15 +22,6 @@ class CliRealImagesTest : public TCliTest {
     MakeCard("card.img", "2M");
     WriteSettings("[General]\nMMCDrive=card.img\n");
   }
-  void Write(const std::string& strRelative, const TBytes& aBytes) const {
-    std::filesystem::create_directories(Path(strRelative).parent_path());
-    std::ofstream file(Path(strRelative), std::ios::binary);
-    file.write(reinterpret_cast<const char*>(aBytes.data()), static_cast<std::streamsize>(aBytes.size()));
-  }
-  // The part of add's line behind the object's ls line: the file and what it became.
-  std::string From(const std::string& strRelative, const std::string& strWrittenAs) const {
-    return "  from " + Path(strRelative).string() + ": " + strWrittenAs;
-  }
   // The lines of add's output with the ls part (kind, address, size, name) cut off.
   static TLines WrittenAs(const TRRun& r) {
     TLines aLines;

@@ -306,3 +306,9 @@ std::vector<std::uint8_t> TCliTest::ReadFile(const std::string& strName) const {
   const std::string str = ReadAll(FDir / strName);
   return std::vector<std::uint8_t>(str.begin(), str.end());
 }
+
+void TCliTest::Write(const std::string& strRelative, const std::vector<std::uint8_t>& aBytes) const {
+  std::filesystem::create_directories(Path(strRelative).parent_path());
+  std::ofstream file(Path(strRelative), std::ios::binary);
+  file.write(reinterpret_cast<const char*>(aBytes.data()), static_cast<std::streamsize>(aBytes.size()));
+}

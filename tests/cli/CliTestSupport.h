@@ -63,6 +63,12 @@ class TCliTest : public ::testing::Test {
 
   static std::vector<std::uint8_t> Pattern(const std::string& strName, std::uint32_t intSize);
   std::vector<std::uint8_t> ReadFile(const std::string& strName) const;
+  // A PC file in the test folder (folders made as needed).
+  void Write(const std::string& strRelative, const std::vector<std::uint8_t>& aBytes) const;
+  // What add prints behind an object's line: the file and what it became.
+  std::string From(const std::string& strRelative, const std::string& strWrittenAs) const {
+    return "  from " + Path(strRelative).string() + ": " + strWrittenAs;
+  }
   // With the system's separators, as zelto names the paths it found.
   std::filesystem::path Path(const std::string& strName) const {
     return FDir / std::filesystem::path(strName).make_preferred();
