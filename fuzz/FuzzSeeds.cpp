@@ -64,7 +64,14 @@ std::vector<TBytes> CardOpsSeeds() {
   const TBytes aMoved = {1, 2, 1, 0x10, 0x00};                // the second entry moved up by 16 x 256 bytes
   const TBytes aLong = {1, 1, 0, 1, 0xF0, 0xFF, 0xFF, 0x7F};  // the first entry's size past the card
   const TBytes aCount = {1, 0, 16, 0, 3, 0xFF, 0xFF, 0, 0};   // the header's entry count
-  return {Concat({{0}, aChanges}), Concat({aMoved, aChanges}), Concat({aLong, aChanges}), Concat({aCount, aChanges})};
+  // An expand, then adds that sort last until the card is nearly full: the adds
+  // must leave room for the journal that the expanded entry's catalogue needs.
+  const TBytes aFilledAfterExpand = {0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00,
+                                     0x03, 0xFF, 0xFF, 0x00, 0x00, 0x07, 0x00, 0x41, 0x01, 0x00, 0x03, 0x08, 0x00,
+                                     0x05, 0x02, 0x02, 0x07, 0x00, 0x00, 0x00, 0x05, 0x45, 0x00, 0x07, 0x00, 0x00,
+                                     0x0B, 0x00, 0x00, 0x00, 0x0B, 0x0A, 0x01, 0xA0, 0x0C, 0x00};
+  return {Concat({{0}, aChanges}), Concat({aMoved, aChanges}), Concat({aLong, aChanges}), Concat({aCount, aChanges}),
+          aFilledAfterExpand};
 }
 
 // card_check: a first byte (bit 0: formatted over), then pokes of 3 address bytes

@@ -385,6 +385,7 @@ void TZelto::ReadCatalogue() {
     FindLostObjects(intCardFreePointer);
   }
   FlCatalogueDirty = false;
+  FlOnlyAppended = true;
 }
 
 // Reads the catalogue area into one block. With nothing unwritten in the cache it
@@ -583,6 +584,7 @@ void TZelto::EnsureSorted() {
   if (FlCatalogueSorted) return;
   if (!std::is_sorted(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), CatalogueLess)) {
     std::stable_sort(FaZeltoCatalogue.begin(), FaZeltoCatalogue.end(), CatalogueLess);
+    FlOnlyAppended = false;  // the card holds another order
   }
   FlCatalogueSorted = true;
 }
@@ -670,6 +672,7 @@ bool TZelto::WriteCatalogue() {
   }
   if (lResult) {
     FlCatalogueDirty = false;
+    FlOnlyAppended = true;
     // Objects may go behind the catalogue now, so what lies there is no longer known.
     if (FaCardCatalogue.size() > intRegion) FaCardCatalogue.resize(intRegion);
   }
@@ -981,8 +984,8 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
   // any other counts as no room unless the journal of its catalogue fits too.
   const std::size_t intEntriesAfter = FaZeltoCatalogue.size() + (pTarget ? 0 : 1);
   EnsureSorted();
-  const bool lSortsLast =
-      !pTarget && (FaZeltoCatalogue.empty() || !CatalogueLess(&rRequest, FaZeltoCatalogue.back()));
+  const bool lSortsLast = FlOnlyAppended && !pTarget &&
+                          (FaZeltoCatalogue.empty() || !CatalogueLess(&rRequest, FaZeltoCatalogue.back()));
   const auto Place = [&] {
     const std::int64_t intAt = FindPlace(intNeeded);
     return intAt >= 0 && (lSortsLast || lJournalFits(intEntriesAfter, {intAt, intAt + intNeeded})) ? intAt : -1;
@@ -1032,6 +1035,7 @@ bool TZelto::PlaceObject(PRZelto_CatalogueEntry pCatEntry, const TObjectSource& 
     *pCatEntry = rFinal;
     UpdateFreePointer();
     FlCatalogueDirty = true;
+    FlOnlyAppended = lSortsLast;
   }
   return lWritten;
 }
@@ -1055,6 +1059,7 @@ bool TZelto::UpdateCatEntry(PRZelto_CatalogueEntry pCatEntry, const TRZelto_Cata
   Occupy(rNew);
   UpdateFreePointer();
   FlCatalogueDirty = true;
+  FlOnlyAppended = false;
   return true;
 }
 
@@ -1071,6 +1076,7 @@ bool TZelto::DeleteCatEntry(PRZelto_CatalogueEntry pCatEntry) {
   ReleaseEntry(pCatEntry);
   UpdateFreePointer();
   FlCatalogueDirty = true;
+  FlOnlyAppended = false;
   return true;
 }
 

@@ -325,6 +325,9 @@ class TZelto {
   std::vector<TRZelto_CatalogueEntry> FaLostObjects;  // found at load, in the order found
   TRZelto_GlobalHeader FrGlobalHeader{};
   bool FlCatalogueDirty = false;
+  // The catalogue in memory is the card's with entries added behind its end: such a
+  // catalogue reaches the card without a journal. Any other change needs one.
+  bool FlOnlyAppended = true;
   bool FlNoRoom = false;
   bool FlUnsyncedWrites = false;  // bytes written to the device but not yet made durable
   bool FlSyncFailed = false;      // a sync failed: what was written since the last good one may be gone

@@ -150,5 +150,6 @@ bool TZelto::ForgetObjects(const std::vector<TRZelto_CatalogueEntry>& aGone) {
   FaLostObjects.clear();
   UpdateFreePointer();
   FlCatalogueDirty = true;
+  FlOnlyAppended = false;
   return true;
 }

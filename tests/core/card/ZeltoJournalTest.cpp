@@ -83,6 +83,42 @@ TEST(ZeltoJournal, AnAddThatSortsLastWritesItsSectorThenTheHeader) {
   EXPECT_EQ(zelto::EntryName(*f.Open().aCatalogue().back()), "zzz");
 }
 
+// After a change that needs the journal, entries that sort last no longer go
+// behind the catalogue alone: adds that fill the card must leave the journal its
+// room, or the flush could write nothing and every accepted add would be lost.
+TEST(ZeltoJournal, AddsThatSortLastAfterARenameLeaveRoomForItsJournal) {
+  TCardFixture f(0);
+  f.pCard->aVisible = f.pCard->aDurable = CardWithSixtyTools();
+  TZelto& z = f.Open();
+  std::vector<std::string> aAdded;
+  const auto AddUntilFull = [&](std::uint32_t intSize) {
+    for (;;) {
+      const TBytes a(intSize, 0x5A);
+      auto e = MakeEntry(2, 0, "zzz" + std::to_string(1000 + aAdded.size()), intSize);
+      if (!z.AddObjectToZelto(&e, a.data(), false)) break;
+      aAdded.push_back(zelto::EntryName(e));
+    }
+  };
+  // Big objects fill the card, and the last one leaves room for many small ones:
+  // an add that finds no room flushes, so the small ones must fill it in one run.
+  AddUntilFull(65536);
+  ASSERT_TRUE(z.DeleteCatEntry(z.aCatalogue().back()));
+  aAdded.pop_back();
+  ASSERT_TRUE(z.FlushMMCDevice(true));
+  RenameFirstToLast(z);
+  const std::size_t intBefore = aAdded.size();
+  AddUntilFull(1);
+  ASSERT_GT(aAdded.size(), intBefore + 10);
+  f.rMessages.aShown.clear();
+  EXPECT_TRUE(z.FlushMMCDevice(true));
+  EXPECT_EQ(f.rMessages.Texts(), std::vector<std::string>{});
+  std::vector<std::string> aListed;
+  for (const auto* p : f.Open().aCatalogue()) aListed.push_back(zelto::EntryName(*p));
+  for (const std::string& strName : aAdded)
+    EXPECT_NE(std::find(aListed.begin(), aListed.end(), strName), aListed.end()) << strName;
+  EXPECT_NE(std::find(aListed.begin(), aListed.end(), "zzz"), aListed.end());
+}
+
 // The card as a kill leaves it once the mark is durable and before the copy in
 // place begins, with the catalogue as it was and as it is to become.
 struct TInterrupted {
