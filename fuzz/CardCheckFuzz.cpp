@@ -3,8 +3,8 @@
 // appear too), and may format it first. Nothing may crash or hang, neither a
 // repair nor an in-place recovery may change a byte above the catalogue area, and
 // every object that its header block confirms and the card listed before a repair
-// is still listed after it. The card is small (the scan reads it in one piece), so
-// thousands of inputs run in half a minute.
+// is still listed after it. The card is small (the scan reads it in one piece) and
+// its buffers serve every input, so thousands of inputs run in half a minute.
 
 #include <algorithm>
 #include <cstdint>
@@ -25,7 +25,8 @@
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
-constexpr std::size_t kCardSize = 256 * 1024;
+// The format area, the objects, some room and the safety zone.
+constexpr std::size_t kCardSize = 160 * 1024;
 constexpr std::uint32_t kCache = 16384;
 
 const TBytes& BaseCard() {
@@ -58,7 +59,11 @@ const TBytes& BaseCard() {
 
 std::filesystem::path BackupFolder() {
   static const std::filesystem::path path = [] {
-    std::filesystem::path p = std::filesystem::temp_directory_path() / "zelto-check-fuzz";
+    // In memory where there is such a folder: the backup's sync costs nothing there.
+    std::error_code ec;
+    const std::filesystem::path shm("/dev/shm");
+    std::filesystem::path p =
+        (std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path()) / "zelto-check-fuzz";
     std::filesystem::create_directories(p);
     return p;
   }();
@@ -71,7 +76,8 @@ template <class F>
 void WriteAndCompare(const std::shared_ptr<TMemoryCard>& pCard, F fnWrite) {
   TZeltoExplorerSettings rSettings;
   TFakeMessages rMessages;
-  const TBytes aBefore = pCard->aVisible;
+  static TBytes aBefore;
+  aBefore.assign(pCard->aVisible.begin(), pCard->aVisible.end());
   std::int64_t intAreaEnd = static_cast<std::int64_t>(kCardSize);
   {
     TZelto z(rSettings, rMessages, MemoryDeviceFactory(pCard));
@@ -104,12 +110,27 @@ bool Lists(const TZelto& z, const TRZelto_CatalogueEntry& e) {
                      [&](const TRZelto_CatalogueEntry* p) { return std::memcmp(p, &e, sizeof e) == 0; });
 }
 
+// One memory card for every input, its pages kept: fresh ones per input cost more
+// than the checks.
+std::shared_ptr<TMemoryCard> ReusedCard(const TBytes& aBytes) {
+  static const auto pCard = std::make_shared<TMemoryCard>(0);
+  TBytes aVisible = std::move(pCard->aVisible);
+  TBytes aDurable = std::move(pCard->aDurable);
+  *pCard = TMemoryCard(0);
+  aVisible.assign(aBytes.begin(), aBytes.end());
+  aDurable.assign(aBytes.begin(), aBytes.end());
+  pCard->aVisible = std::move(aVisible);
+  pCard->aDurable = std::move(aDurable);
+  return pCard;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t intSize) {
   std::size_t intAt = 0;
   const auto Next = [&]() -> std::uint8_t { return intAt < intSize ? pData[intAt++] : 0; };
-  TBytes aCard = BaseCard();
+  static TBytes aCard;
+  aCard.assign(BaseCard().begin(), BaseCard().end());
   if (Next() & 1) {  // formatted over: what recovery is for
     std::fill(aCard.begin(), aCard.begin() + zelto::kFormatAreaSize, zelto::kFormatFill);
     std::fill(aCard.begin(), aCard.begin() + 512, 0);
@@ -121,9 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t int
     const std::size_t intPos = (intWhere & 0x800000) ? intWhere % kCardSize : intWhere % 1024;
     aCard[intPos] = Next();
   }
-  auto pCard = std::make_shared<TMemoryCard>(0);
-  pCard->aVisible = aCard;
-  pCard->aDurable = aCard;
+  const std::shared_ptr<TMemoryCard> pCard = ReusedCard(aCard);
   {
     TZeltoExplorerSettings rSettings;
     TFakeMessages rMessages;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "core/add/PCFile.h"
 #include "core/card/Zelto.h"
@@ -42,16 +43,17 @@ TRecoverEnd ScanForObjects(TZelto& rZelto, TRRecovered& rResult, TProgress& rPro
   // A small card needs no more than itself in memory.
   const std::size_t intPiece =
       static_cast<std::size_t>(std::min<std::int64_t>(kScanPiece, (intWindow + intSector - 1) / intSector * intSector));
-  std::vector<std::uint8_t> aPiece(intPiece);
+  // Every byte is read before it is looked at: no need to zero it first.
+  const std::unique_ptr<std::uint8_t[]> aPiece(new std::uint8_t[intPiece]);
   for (std::int64_t intAt = 0; intAt < intWindow; intAt += static_cast<std::int64_t>(intPiece)) {
     // A whole card takes minutes to read: the user sees how far it got and may stop it.
     if (rProgress.UpdateProgress(ProgressPercentOf(intAt, intWindow), FoundText(aFound.size())))
       return TRecoverEnd::Cancelled;
     const std::size_t intCount =
         static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(intPiece), intWindow - intAt));
-    if (!rZelto.ReadUncached(intAt, aPiece.data(), intCount)) return TRecoverEnd::Failed;
+    if (!rZelto.ReadUncached(intAt, aPiece.get(), intCount)) return TRecoverEnd::Failed;
     for (std::size_t o = intAt == 0 ? kHeaderSize : 0; o + kObjectHeaderSize <= intCount; o += kObjectHeaderSize) {
-      const std::uint8_t* p = aPiece.data() + o;
+      const std::uint8_t* p = aPiece.get() + o;
       if (std::memcmp(p, kObjectSignature, 8) != 0) continue;
       TRZelto_ObjectHeader rHeader;
       std::memcpy(&rHeader, p, sizeof rHeader);
