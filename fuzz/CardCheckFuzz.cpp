@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ReusedCard.h"
 #include "core/card/Zelto.h"
 #include "core/check/CardCheck.h"
 #include "core/check/CardRecover.h"
@@ -108,20 +109,6 @@ std::vector<TRZelto_CatalogueEntry> ConfirmedEntries(TZelto& z) {
 bool Lists(const TZelto& z, const TRZelto_CatalogueEntry& e) {
   return std::any_of(z.aCatalogue().begin(), z.aCatalogue().end(),
                      [&](const TRZelto_CatalogueEntry* p) { return std::memcmp(p, &e, sizeof e) == 0; });
-}
-
-// One memory card for every input, its pages kept: fresh ones per input cost more
-// than the checks.
-std::shared_ptr<TMemoryCard> ReusedCard(const TBytes& aBytes) {
-  static const auto pCard = std::make_shared<TMemoryCard>(0);
-  TBytes aVisible = std::move(pCard->aVisible);
-  TBytes aDurable = std::move(pCard->aDurable);
-  *pCard = TMemoryCard(0);
-  aVisible.assign(aBytes.begin(), aBytes.end());
-  aDurable.assign(aBytes.begin(), aBytes.end());
-  pCard->aVisible = std::move(aVisible);
-  pCard->aDurable = std::move(aDurable);
-  return pCard;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ReusedCard.h"
 #include "core/card/Zelto.h"
 #include "core/commands/SquashExpand.h"
 #include "fakes/CardChecker.h"
@@ -75,20 +76,6 @@ const TBytes& BaseCard() {
     return pCard->aDurable;
   }();
   return aCard;
-}
-
-// One memory card for every input, fresh but for the pages its bytes occupy: new
-// pages for each input would cost more than the whole run.
-std::shared_ptr<TMemoryCard> ReusedCard(const TBytes& aBytes) {
-  static const auto pCard = std::make_shared<TMemoryCard>(0);
-  TBytes aVisible = std::move(pCard->aVisible);
-  TBytes aDurable = std::move(pCard->aDurable);
-  *pCard = TMemoryCard(0);
-  aVisible.assign(aBytes.begin(), aBytes.end());
-  aDurable.assign(aBytes.begin(), aBytes.end());
-  pCard->aVisible = std::move(aVisible);
-  pCard->aDurable = std::move(aDurable);
-  return pCard;
 }
 
 void PutLong(TBytes& a, std::size_t intAt, std::uint32_t v) {
