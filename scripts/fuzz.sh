@@ -21,7 +21,7 @@ build=${ZELTO_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DZELTO_FUZZ=ON -DZELTO_BUILD_GUI=OFF \
-    -DZELTO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DZELTO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 fi
 if [ "$1" = --build ]; then
   cmake --build "$build" -j"$(nproc)" --target fuzz_all

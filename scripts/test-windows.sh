@@ -10,8 +10,9 @@ build=${ZELTO_WIN_BUILD_DIR:-build-win}
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 phase "windows build"
+# With line tables only for debug information, as scripts/test.sh builds.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELTO_WERROR=ON "${launcher[@]}" >/dev/null
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DZELTO_WERROR=ON "${launcher[@]}" >/dev/null
 export WINEPREFIX
 WINEPREFIX=$(cmake -L -N "$build" 2>/dev/null | sed -n 's/^ZELTO_WINEPREFIX:PATH=//p')
 export WINEDEBUG=-all

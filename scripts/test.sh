@@ -17,7 +17,10 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 build=${ZELTO_BUILD_DIR:-build}
 phase build
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_WERROR=ON >/dev/null
+# Line tables are all the debug information a failure's stack trace needs; full
+# debug information costs a fifth of the compile.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  -DZELTO_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 phase tests
 export QT_QPA_PLATFORM=offscreen
