@@ -1,16 +1,10 @@
 #include "cli/CliObjectFiles.h"
 
-#include <set>
-
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/CliFiles.h"
-#include "core/add/PCFile.h"
 #include "core/card/ObjectName.h"
-#include "core/common/TextCompare.h"
-#include "core/formats/DFSSideImage.h"
 #include "core/formats/InfFile.h"
-#include "core/formats/TapeFiles.h"
 
 void SplitObjectSide(const std::string& strArg, std::string& strObject, std::string& strSide) {
   const std::size_t intColon = strArg.rfind(':');
@@ -49,10 +43,6 @@ TRObjectSide FindObjectSide(const TZelto& rZelto, const std::string& strArg, con
 
 namespace {
 
-bool EndsWithInf(const std::string& str) {
-  return str.size() > 4 && zelto::SameText(str.substr(str.size() - 4), ".inf");
-}
-
 bool HexOption(const TCliArgs& rArgs, const std::string& strCommand, const std::string& strOption,
                std::uint32_t& intValue) {
   const auto strText = rArgs.Value(strOption);
@@ -71,51 +61,6 @@ bool HexOption(const TCliArgs& rArgs, const std::string& strCommand, const std::
 bool AddressOptions(const TCliArgs& rArgs, const std::string& strCommand, std::uint32_t& intLoad,
                     std::uint32_t& intExec) {
   return HexOption(rArgs, strCommand, "--load", intLoad) && HexOption(rArgs, strCommand, "--exec", intExec);
-}
-
-std::optional<std::vector<zelto::TRNewFile>> FilesToPut(const std::vector<std::string>& aPaths, bool lTape,
-                                                        std::uint32_t intLoad, std::uint32_t intExec,
-                                                        TUserMessages& rMessages) {
-  const std::set<std::string> aGiven(aPaths.begin(), aPaths.end());
-  std::vector<zelto::TRNewFile> aFiles;
-  for (const std::string& strPath : aPaths) {
-    // A .inf named beside its file (as a shell's * names them) is that file's, not one to put.
-    if (EndsWithInf(strPath) && aGiven.count(strPath.substr(0, strPath.size() - 4))) continue;
-    zelto::TRNewFile rFile;
-    std::string strReason;
-    if (zelto::ReadPCFile(strPath, rFile.aData, strReason) != zelto::TPCFileRead::Read) {
-      rMessages.Error("Could not read the file '" + strPath + "'." + (strReason.empty() ? "" : "\n" + strReason));
-      return std::nullopt;
-    }
-    std::vector<std::uint8_t> aInf;
-    std::optional<zelto::TRInfFile> rInf;
-    if (zelto::ReadPCFile(strPath + ".inf", aInf, strReason) == zelto::TPCFileRead::Read) {
-      rInf = zelto::ParseInf(std::string(aInf.begin(), aInf.end()));
-      if (!rInf) {
-        rMessages.Error("The file '" + strPath + ".inf' holds no name and load address.");
-        return std::nullopt;
-      }
-    }
-    if (rInf) {
-      rFile.strName = rInf->strName;
-      // A tape has no directories: "$.NAME" goes onto it as NAME.
-      if (lTape && rFile.strName.size() > 2 && rFile.strName[1] == '.') rFile.strName = rFile.strName.substr(2);
-      rFile.intLoad = rInf->intLoad;
-      rFile.intExec = rInf->intExec;
-      rFile.lLocked = rInf->lLocked;
-    } else {
-      const std::string strBase = zelto::FileNameOf(strPath);
-      rFile.strName = lTape ? zelto::CleanTapeName(strBase) : zelto::CleanDFSName(strBase);
-      rFile.intLoad = intLoad;
-      rFile.intExec = intExec;
-    }
-    aFiles.push_back(std::move(rFile));
-  }
-  if (aFiles.empty()) {
-    rMessages.Error("No files to put: only .inf files were named.");
-    return std::nullopt;
-  }
-  return aFiles;
 }
 
 std::string PCNameOfFile(const std::string& strFile) {

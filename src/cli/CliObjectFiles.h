@@ -49,14 +49,6 @@ TROpenedObject OpenObjectFiles(TCliContext& rContext, const TCliArgs& rArgs, con
 bool AddressOptions(const TCliArgs& rArgs, const std::string& strCommand, std::uint32_t& intLoad,
                     std::uint32_t& intExec);
 
-// The PC files of aPaths read as files to go into a disc or onto a tape. A file's
-// PCFILE.inf, when there is one, gives its name, addresses and lock; otherwise its PC
-// name is cleaned to a DFS or tape name and the addresses are intLoad and intExec. A
-// .inf named beside its own file is no file to put. Nothing after a message.
-std::optional<std::vector<zelto::TRNewFile>> FilesToPut(const std::vector<std::string>& aPaths, bool lTape,
-                                                        std::uint32_t intLoad, std::uint32_t intExec,
-                                                        TUserMessages& rMessages);
-
 // The PC file name of a file inside an object: a disc's "$.NAME" as NAME, another
 // directory's as D.NAME; separators and control characters as "_".
 std::string PCNameOfFile(const std::string& strFile);

@@ -6,6 +6,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliObjectFiles.h"
 #include "core/card/ObjectName.h"
+#include "core/files/FilesFromPC.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ int RunNewtape(TCliContext& rContext, const TCliArgs& rArgs) {
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, TCardAccess::Write);
   if (!pZelto) return kExitFailure;
   TUserMessages& rMessages = rContext.Messages();
-  const auto aFiles = FilesToPut({rArgs.aPositional().begin() + 1, rArgs.aPositional().end()}, true, intDefaultLoad,
-                                 intDefaultExec, rMessages);
+  const auto aFiles = zelto::FilesFromPC({rArgs.aPositional().begin() + 1, rArgs.aPositional().end()}, true,
+                                         intDefaultLoad, intDefaultExec, rMessages);
   if (!aFiles) return kExitFailure;
   zelto::TObjectFiles objFiles(*pZelto, rMessages);
   const PRZelto_CatalogueEntry p = objFiles.NewTape(rArgs.aPositional()[0], *aFiles);

@@ -6,6 +6,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/CliObjectFiles.h"
+#include "core/files/FilesFromPC.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ int RunPut(TCliContext& rContext, const TCliArgs& rArgs) {
   TROpenedObject rOpened = OpenObjectFiles(rContext, rArgs, "put", TCardAccess::Write);
   if (!rOpened.pZelto) return rOpened.intExit;
   const TRObjectSide& r = rOpened.rObject;
-  const auto aFiles = FilesToPut({rArgs.aPositional().begin() + 1, rArgs.aPositional().end()},
-                                 zelto::IsTapeImage(*r.pEntry), intDefaultLoad, intDefaultExec, rContext.Messages());
+  const auto aFiles =
+      zelto::FilesFromPC({rArgs.aPositional().begin() + 1, rArgs.aPositional().end()}, zelto::IsTapeImage(*r.pEntry),
+                         intDefaultLoad, intDefaultExec, rContext.Messages());
   if (!aFiles) return kExitFailure;
   if (!rOpened.objFiles->Put(r.pEntry, r.strSide,
                     *aFiles, rArgs.Has("--force") ? zelto::TReplaceFiles::Replace : zelto::TReplaceFiles::Ask))
