@@ -35,12 +35,6 @@ QStringList Column(const QTableWidget& r, int intColumn) {
   return a;
 }
 
-void WriteFile(const QString& strPath, const QByteArray& a) {
-  QFile file(strPath);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(a);
-}
-
 // Drags the files over the table and drops them, as a file manager does; whether the
 // table took the drag.
 bool DropOn(QTableWidget& rTable, const QStringList& aPaths) {
@@ -101,10 +95,10 @@ class TFileDragDropTest : public QObject {
     QTemporaryDir rPC;
     const QByteArray aNew(700, 'n');
     const QByteArray aFile(20, 'f');
-    WriteFile(rPC.filePath("new.bin"), aNew);
-    WriteFile(rPC.filePath("new.bin.inf"), "$.NEW 2000 3000 L\n");
-    WriteFile(rPC.filePath("FILE"), aFile);
-    WriteFile(rPC.filePath("FILE.inf"), "$.FILE 0E00 0E23\n");
+    WriteFileBytes(rPC.filePath("new.bin"), aNew);
+    WriteFileBytes(rPC.filePath("new.bin.inf"), "$.NEW 2000 3000 L\n");
+    WriteFileBytes(rPC.filePath("FILE"), aFile);
+    WriteFileBytes(rPC.filePath("FILE.inf"), "$.FILE 0E00 0E23\n");
 
     // A refused replacement changes nothing.
     w.Messages().aAnswers = {TMsgAnswer::No};
@@ -150,7 +144,7 @@ class TFileDragDropTest : public QObject {
     QTemporaryDir rPC;
     QByteArray aBig(1100 * 1024, '\0');
     for (qsizetype i = 0; i < aBig.size(); ++i) aBig[i] = static_cast<char>(i * 7);
-    WriteFile(rPC.filePath("BIG"), aBig);
+    WriteFileBytes(rPC.filePath("BIG"), aBig);
     const QByteArray aBefore = w.CardBytes(*w.Entry("TAPE"));
     const std::size_t intStarts = w.Progress().aStarts.size();
     w.Progress().CancelAt(1);
@@ -176,7 +170,7 @@ class TFileDragDropTest : public QObject {
     w.SelectPath({"Discs/tapes", "GAMES"});
     auto* pTable = Control<QTableWidget>(w.Main(), "strnggrdObjectFiles");
     QTemporaryDir rPC;
-    WriteFile(rPC.filePath("NEW"), QByteArray(10, 'n'));
+    WriteFileBytes(rPC.filePath("NEW"), QByteArray(10, 'n'));
     const QByteArray aBefore = w.CardBytes(*w.Entry("GAMES"));
     w.Main().Context().Progress().Start("Squashing...", true, true);
     QVERIFY(!DropOn(*pTable, {rPC.filePath("NEW")}));

@@ -106,6 +106,15 @@ class TFileTableDropFilter final : public QObject {
   const QWidget* FpTable;
 };
 
+// OK and Cancel below the form's rows; true when the user chose OK.
+bool RunForm(QDialog& rDialog, QFormLayout* pForm) {
+  auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &rDialog);
+  QObject::connect(pButtons, &QDialogButtonBox::accepted, &rDialog, &QDialog::accept);
+  QObject::connect(pButtons, &QDialogButtonBox::rejected, &rDialog, &QDialog::reject);
+  pForm->addRow(pButtons);
+  return rDialog.exec() == QDialog::Accepted;
+}
+
 }  // namespace
 
 TFileCommands::~TFileCommands() = default;
@@ -146,9 +155,11 @@ TFileCommands::TFileCommands(TObjectCommandHost& rHost, std::function<TFileDialo
   });
 
   actnNewDisc = NewAction(pOwner, "actnNewDisc", "New disc...");
+  actnNewTape = NewAction(pOwner, "actnNewTape", "New tape from files...");
   actnFindFiles = NewAction(pOwner, "actnFindFiles", "Find in discs...");
   actnFindFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   FrHost.RunOnTrigger(actnNewDisc, [this] { actnNewDiscExecute(); });
+  FrHost.RunOnTrigger(actnNewTape, [this] { actnNewTapeExecute(); });
   FrHost.RunOnTrigger(actnFindFiles, [this] { actnFindFilesExecute(); });
 }
 
@@ -304,23 +315,47 @@ void TFileCommands::actnNewDiscExecute() {
   auto* pSides = new QComboBox(&dialog);
   pSides->setObjectName(QStringLiteral("cmboNewDiscSides"));
   pSides->addItems({QStringLiteral("1"), QStringLiteral("2")});
-  auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  connect(pButtons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(pButtons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* pForm = new QFormLayout(&dialog);
   pForm->addRow(QStringLiteral("Name:"), pName);
   pForm->addRow(QStringLiteral("Title:"), pTitle);
   pForm->addRow(QStringLiteral("Tracks:"), pTracks);
   pForm->addRow(QStringLiteral("Sides:"), pSides);
-  pForm->addRow(pButtons);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (!RunForm(dialog, pForm)) return;
   zelto::TObjectFiles objFiles(rZelto, FrHost.Context().Messages());
-  const PRZelto_CatalogueEntry p = objFiles.NewDisc(Latin1(pName->text()), Latin1(pTitle->text()),
-                                                    pTracks->currentText().toInt(), pSides->currentText().toInt());
-  if (!p) return;
+  ShowNewObject(objFiles.NewDisc(Latin1(pName->text()), Latin1(pTitle->text()), pTracks->currentText().toInt(),
+                                 pSides->currentText().toInt()));
+}
+
+void TFileCommands::ShowNewObject(PRZelto_CatalogueEntry pEntry) {
+  if (!pEntry) return;
   FrHost.RebuildTree();
-  FrHost.ObjectTree().SelectTreeNode(p);
+  FrHost.ObjectTree().SelectTreeNode(pEntry);
   FrHost.ShowCardState();
+}
+
+void TFileCommands::actnNewTapeExecute() {
+  TZelto& rZelto = FrHost.Context().Zelto();
+  if (!rZelto.CheckWritable()) return;
+  TRFileDialogSetup rSetup;
+  rSetup.strTitle = QStringLiteral("New tape from files");
+  rSetup.strFilter = QStringLiteral("All files (*.*)|*.*");
+  const QStringList aPaths = FfnDialogs().OpenFileNames(rSetup);
+  if (aPaths.isEmpty()) return;
+  QDialog dialog(&FrHost.DialogParent());
+  dialog.setObjectName(QStringLiteral("frmNewTape"));
+  dialog.setWindowTitle(QStringLiteral("New tape"));
+  auto* pName = new QLineEdit(&dialog);
+  pName->setObjectName(QStringLiteral("edtNewTapeName"));
+  auto* pForm = new QFormLayout(&dialog);
+  pForm->addRow(QStringLiteral("Name:"), pName);
+  if (!RunForm(dialog, pForm)) return;
+  std::vector<std::string> aFiles;
+  for (const QString& strPath : aPaths) aFiles.push_back(QDir::toNativeSeparators(strPath).toStdString());
+  TUserMessages& rMessages = FrHost.Context().Messages();
+  const auto aNew = zelto::FilesFromPC(aFiles, true, 0, 0, rMessages);
+  if (!aNew) return;
+  zelto::TObjectFiles objFiles(rZelto, rMessages);
+  ShowNewObject(objFiles.NewTape(Latin1(pName->text()), *aNew));
 }
 
 void TFileCommands::actnFindFilesExecute() {

@@ -40,6 +40,9 @@ class TFileCommands final : public QObject {
   // Enter on a file: its listing when it is a BASIC program, else Save.
   void OpenFile();
   void actnNewDiscExecute();
+  // A new tape object made of PC files the user chooses, named and addressed by their
+  // .inf files.
+  void actnNewTapeExecute();
   void actnFindFilesExecute();
   // Shows the object of a found file, on its side, with the file selected.
   void ShowFoundFile(const zelto::TRFoundFile& rFound);
@@ -60,6 +63,7 @@ class TFileCommands final : public QObject {
   QAction* actnLockFiles;
   QAction* actnUnlockFiles;
   QAction* actnNewDisc;
+  QAction* actnNewTape;
   QAction* actnFindFiles;
 
  private:
@@ -72,6 +76,8 @@ class TFileCommands final : public QObject {
 
   // Writes the file under a passing name that takes the final one once it is whole;
   // never onto the card or through a link.
+  // Shows the new object selected in the tree.
+  void ShowNewObject(PRZelto_CatalogueEntry pEntry);
   void PutDroppedFiles(const QStringList& aPaths);
   bool WritePCFile(const QString& strPath, const std::vector<std::uint8_t>& aBytes, bool lReplace);
 
