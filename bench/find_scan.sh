@@ -13,7 +13,9 @@
 #                            per disc (DD_DISCS of them, default all, scaled up)
 #   dd bs=1M                 reading the whole run of disc objects, catalogues and all
 # The image is read from the page cache (holes cost no disk reads), so this measures
-# the search's own cost. Everything lives in one temporary folder (BENCH_DIR, default
+# the search's own cost. When the benchmark FindBench is built (beside ZELTO), it then
+# times a first and a second search within one program run on the same image, as the
+# window searches. Everything lives in one temporary folder (BENCH_DIR, default
 # under TMPDIR) that is removed at the end. ZELTO is the zelto binary (default:
 # build/bin/zelto).
 set -eu
@@ -90,13 +92,15 @@ with open("card.img", "r+b") as f:
     f.seek(16)
     f.write(struct.pack("<II", objects, top))
     f.seek(512)
-    f.write(b"".join(entries))
+    # The catalogue's order: by kind, then by name.
+    f.write(b"".join(sorted(entries, key=lambda e: (e[0], e[1], e[16:]))))
 with open("discs.txt", "w") as f:
     f.write("".join("%d\n" % (a // 512) for a in addresses))
 with open("region.txt", "w") as f:
     start = min(addresses) - 512 if addresses else 0
     f.write("%d %d\n" % (start, window - start if addresses else 0))
 PY
+"$zelto" check || { echo "the card image does not pass zelto check" >&2; exit 1; }
 cat card.img >/dev/null
 "$zelto" find 'GAME1*' >found.txt
 echo "zelto find 'GAME1*': $(wc -l <found.txt) files found"
@@ -128,3 +132,7 @@ done
 echo "best: zelto ls ${best_ls}s; zelto find ${best_first}s (the pass: $(awk -v a="$best_first" -v b="$best_ls" 'BEGIN { printf "%.3f", a - b }')s);" \
   "second search $(awk -v a="$best_second" -v b="$best_first" 'BEGIN { printf "%.3f", a - b }')s;" \
   "dd of the $discs catalogues ${best_dd}s; dd bs=1M of the $region_bytes bytes of discs ${best_region}s"
+
+find_bench=$(dirname "$zelto")/FindBench
+[ -x "$find_bench" ] || exit 0
+ZELTO_FIND_CARD="$work/card.img" "$find_bench" --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true
