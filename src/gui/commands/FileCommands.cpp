@@ -377,6 +377,9 @@ void TFileCommands::actnFindFilesExecute() {
   pFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
   pFound->verticalHeader()->hide();
   pFound->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Found files come in the card's order until the user sorts otherwise; the header's
+  // own first order would turn them round.
+  pFound->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
   auto* pLayout = new QVBoxLayout(pDialog);
   auto* pRow = new QHBoxLayout;
   pRow->addWidget(pPattern, 1);
