@@ -4,6 +4,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliFiles.h"
 #include "core/card/ObjectName.h"
+#include "core/formats/InfFile.h"
 
 void SplitObjectSide(const std::string& strArg, std::string& strObject, std::string& strSide) {
   const std::size_t intColon = strArg.rfind(':');
@@ -40,13 +41,35 @@ TRObjectSide FindObjectSide(const TZelto& rZelto, const std::string& strArg, con
   return r;
 }
 
+namespace {
+
+bool HexOption(const TCliArgs& rArgs, const std::string& strCommand, const std::string& strOption,
+               std::uint32_t& intValue) {
+  const auto strText = rArgs.Value(strOption);
+  if (!strText) return true;
+  const auto r = zelto::ParseInf("X " + *strText);
+  if (!r) {
+    CliUsageError(strCommand, strOption + " takes a hexadecimal address, not '" + *strText + "'");
+    return false;
+  }
+  intValue = r->intLoad;
+  return true;
+}
+
+}  // namespace
+
+bool AddressOptions(const TCliArgs& rArgs, const std::string& strCommand, std::uint32_t& intLoad,
+                    std::uint32_t& intExec) {
+  return HexOption(rArgs, strCommand, "--load", intLoad) && HexOption(rArgs, strCommand, "--exec", intExec);
+}
+
 std::string PCNameOfFile(const std::string& strFile) {
   const std::string strName = strFile.size() > 2 && strFile.rfind("$.", 0) == 0 ? strFile.substr(2) : strFile;
   return SafeFileName(strName);
 }
 
-TROpenedObject OpenObjectSide(TCliContext& rContext, const TCliArgs& rArgs, const std::string& strCommand,
-                              TCardAccess access) {
+TROpenedObject OpenObjectFiles(TCliContext& rContext, const TCliArgs& rArgs, const std::string& strCommand,
+                               TCardAccess access, TListFiles list) {
   TROpenedObject r;
   TRTypeFilter rFilter;
   if (!TypeFilterFromArgs(rArgs, strCommand, rFilter)) {
@@ -57,9 +80,14 @@ TROpenedObject OpenObjectSide(TCliContext& rContext, const TCliArgs& rArgs, cons
   TZelto* pZelto = rContext.OpenCard(TCardNeed::Catalogue, access);
   if (!pZelto) return r;
   r.rObject = FindObjectSide(*pZelto, rArgs.aPositional()[0], rFilter, rContext.Messages());
-  if (r.rObject.pEntry) {
-    r.pZelto = pZelto;
-    r.intExit = kExitOK;
+  if (!r.rObject.pEntry) return r;
+  r.objFiles.emplace(*pZelto, rContext.Messages());
+  if (list == TListFiles::Yes) {
+    auto aFiles = r.objFiles->List(*r.rObject.pEntry, r.rObject.strSide, &r.rHeading);
+    if (!aFiles) return r;
+    r.aFiles = std::move(*aFiles);
   }
+  r.pZelto = pZelto;
+  r.intExit = kExitOK;
   return r;
 }

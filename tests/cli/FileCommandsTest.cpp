@@ -50,6 +50,7 @@ TEST_F(FileCommandsTest, PutThenListExtractAndDelete) {
   r = Run({"files", "games.disc"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
   EXPECT_EQ(r.strOut,
+            "Side 0 of 'GAMES.DISC': title \"DISC\", boot option 0 (none)\n"
             "Name       L     Load     Exec   Length Sector\n"
             "$.notes      00003000 00000000 0000012C   0003\n"
             "$.PROG     L 00FF1900 00FF8023 00000012   0002\n");
@@ -90,7 +91,7 @@ TEST_F(FileCommandsTest, PutThenListExtractAndDelete) {
   EXPECT_EQ(r.strErr, "The file '$.PROG' on side 0 of 'GAMES.DISC' is locked; it is not deleted. Nothing was changed.\n");
   r = Run({"del", "GAMES.DISC", "notes"});
   EXPECT_EQ(r.intExit, 0) << r.strErr;
-  EXPECT_EQ(Run({"files", "GAMES.DISC"}).OutLines().size(), 2u);
+  EXPECT_EQ(Run({"files", "GAMES.DISC"}).OutLines().size(), 3u);
 }
 
 TEST_F(FileCommandsTest, AFileThatDoesNotFitChangesNothingOnTheCard) {

@@ -89,6 +89,21 @@ class TFileTableTest : public QObject {
     auto* pTable = Control<QTableWidget>(f.Main(), "strnggrdObjectFiles");
     QCOMPARE(pTable->item(pTable->currentRow(), 0)->text(), QStringLiteral("$.PROG"));
   }
+
+  void FoundFilesComeInTheCardsOrder() {
+    TTestCard card;
+    TRTestObject rOther = Disc();
+    rOther.strName = "ARCADE";
+    card.Format({Disc(), rOther});
+    TGuiFixture f(card.pCard);
+    f.Open();
+    Control<QAction>(f.Main(), "actnFindFiles")->trigger();
+    Control<QLineEdit>(f.Main(), "edtFindPattern")->setText(QStringLiteral("*"));
+    Control<QPushButton>(f.Main(), "btnFind")->click();
+    auto* pFound = Control<QTableWidget>(f.Main(), "strnggrdFoundFiles");
+    QCOMPARE(Column(*pFound, 0), (QStringList{"ARCADE", "ARCADE", "GAMES", "GAMES"}));
+    QCOMPARE(Column(*pFound, 2), (QStringList{"$.FILE", "$.PROG", "$.FILE", "$.PROG"}));
+  }
 };
 
 QTEST_MAIN(TFileTableTest)

@@ -54,7 +54,7 @@ class TObjectMenuTest : public QObject {
     QCOMPARE(aPopup, QStringList({"actnAddObjects", "mnuPopupSaveObject", "actnDeleteObjects", "|",
                                   "mnuPopupRemoveDeletedObjects", "mnuPopupFormatMMC", "|", "actnSquashDisc",
                                   "actnExpandDisc", "|", "mnuPopupOpenInEmulator", "|", "actnNewDisc",
-                                  "actnFindFiles", "|", "actnRefreshTree"}));
+                                  "actnNewTape", "actnFindFiles", "|", "actnRefreshTree"}));
     QStringList aTools;
     for (const QAction* p : Control<QMenu>(w.Main(), "mnuTools")->actions())
       aTools.append(p->isSeparator() ? QStringLiteral("|") : p->objectName());

@@ -9,14 +9,11 @@
 namespace {
 
 int RunDel(TCliContext& rContext, const TCliArgs& rArgs) {
-  const TROpenedObject rOpened = OpenObjectSide(rContext, rArgs, "del", TCardAccess::Write);
+  TROpenedObject rOpened = OpenObjectFiles(rContext, rArgs, "del", TCardAccess::Write);
   if (!rOpened.pZelto) return rOpened.intExit;
-  TZelto* pZelto = rOpened.pZelto;
   const TRObjectSide& r = rOpened.rObject;
-  TUserMessages& rMessages = rContext.Messages();
   const std::vector<std::string> aNames(rArgs.aPositional().begin() + 1, rArgs.aPositional().end());
-  zelto::TObjectFiles objFiles(*pZelto, rMessages);
-  if (!objFiles.Delete(r.pEntry, r.strSide, aNames) || !rContext.FlushCard()) return kExitFailure;
+  if (!rOpened.objFiles->Delete(r.pEntry, r.strSide, aNames) || !rContext.FlushCard()) return kExitFailure;
   std::cout << aNames.size() << (aNames.size() == 1 ? " file" : " files") << " deleted from "
             << zelto::WhereText(*r.pEntry, r.strSide) << ".\n";
   return kExitOK;

@@ -24,18 +24,16 @@ bool WriteWhole(const std::string& strPath, const std::vector<std::uint8_t>& aBy
 }
 
 int RunExtract(TCliContext& rContext, const TCliArgs& rArgs) {
-  const TROpenedObject rOpened = OpenObjectSide(rContext, rArgs, "extract", TCardAccess::Read);
+  TROpenedObject rOpened = OpenObjectFiles(rContext, rArgs, "extract", TCardAccess::Read, TListFiles::Yes);
   if (!rOpened.pZelto) return rOpened.intExit;
   TZelto* pZelto = rOpened.pZelto;
   const TRObjectSide& r = rOpened.rObject;
   TUserMessages& rMessages = rContext.Messages();
-  zelto::TObjectFiles objFiles(*pZelto, rMessages);
-  const auto aListed = objFiles.List(*r.pEntry, r.strSide);
-  if (!aListed) return kExitFailure;
+  zelto::TObjectFiles& objFiles = *rOpened.objFiles;
 
   std::vector<std::string> aNames(rArgs.aPositional().begin() + 1, rArgs.aPositional().end());
   if (aNames.empty())
-    for (const zelto::TRObjectFile& f : *aListed) aNames.push_back(f.strName);
+    for (const zelto::TRObjectFile& f : rOpened.aFiles) aNames.push_back(f.strName);
   const std::filesystem::path rDir = zelto::PathFromText(rArgs.Value("--output").value_or("."));
   const bool lReplace = rArgs.Has("--force");
 

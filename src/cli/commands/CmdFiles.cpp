@@ -6,6 +6,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliObjectFiles.h"
 #include "core/common/HexText.h"
+#include "core/view/CatalogueText.h"
 
 namespace {
 
@@ -13,17 +14,22 @@ std::string Padded(const std::string& str, std::size_t intWidth) {
   return str.size() >= intWidth ? str : str + std::string(intWidth - str.size(), ' ');
 }
 
+// "Side 0 of 'NAME': title "T", boot option 3 (exec)", or "Tape 'NAME'".
+std::string HeadingLine(const TROpenedObject& rOpened) {
+  const TRZelto_CatalogueEntry& rEntry = *rOpened.rObject.pEntry;
+  if (zelto::IsTapeImage(rEntry)) return "Tape " + zelto::WhereText(rEntry, "");
+  const std::string strWhere = zelto::WhereText(rEntry, rOpened.rObject.strSide);
+  const std::uint8_t intBoot = rOpened.rHeading.intBootOption;
+  return "S" + strWhere.substr(1) + ": title \"" + rOpened.rHeading.strTitle + "\", boot option " +
+         std::to_string(intBoot) + " (" + zelto::DFSBootWord(intBoot) + ")";
+}
+
 int RunFiles(TCliContext& rContext, const TCliArgs& rArgs) {
-  const TROpenedObject rOpened = OpenObjectSide(rContext, rArgs, "files", TCardAccess::Read);
+  const TROpenedObject rOpened = OpenObjectFiles(rContext, rArgs, "files", TCardAccess::Read, TListFiles::Yes);
   if (!rOpened.pZelto) return rOpened.intExit;
-  TZelto* pZelto = rOpened.pZelto;
-  const TRObjectSide& r = rOpened.rObject;
-  TUserMessages& rMessages = rContext.Messages();
-  zelto::TObjectFiles objFiles(*pZelto, rMessages);
-  const auto aFiles = objFiles.List(*r.pEntry, r.strSide);
-  if (!aFiles) return kExitFailure;
+  std::cout << ShownLine(HeadingLine(rOpened), rArgs) << "\n";
   std::cout << Padded("Name", 10) << " L     Load     Exec   Length Sector\n";
-  for (const zelto::TRObjectFile& f : *aFiles) {
+  for (const zelto::TRObjectFile& f : rOpened.aFiles) {
     const std::string strLine = Padded(f.strName, 10) + " " + (f.lLocked ? "L" : " ") + " " +
                                 zelto::HexText(f.intLoad, 8) + " " + zelto::HexText(f.intExec, 8) + " " +
                                 zelto::HexText(f.intLength, 8) + " " +

@@ -11,13 +11,11 @@
 namespace {
 
 int RunList(TCliContext& rContext, const TCliArgs& rArgs) {
-  const TROpenedObject rOpened = OpenObjectSide(rContext, rArgs, "list", TCardAccess::Read);
+  TROpenedObject rOpened = OpenObjectFiles(rContext, rArgs, "list", TCardAccess::Read);
   if (!rOpened.pZelto) return rOpened.intExit;
-  TZelto* pZelto = rOpened.pZelto;
   const TRObjectSide& r = rOpened.rObject;
   TUserMessages& rMessages = rContext.Messages();
-  zelto::TObjectFiles objFiles(*pZelto, rMessages);
-  const auto aData = objFiles.Read(*r.pEntry, r.strSide, rArgs.aPositional()[1]);
+  const auto aData = rOpened.objFiles->Read(*r.pEntry, r.strSide, rArgs.aPositional()[1]);
   if (!aData) return kExitFailure;
   if (zelto::IsBBCBasic(*aData)) {
     for (const std::string& strLine : zelto::ListBBCBasic(*aData)) std::cout << strLine << "\n";

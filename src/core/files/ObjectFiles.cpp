@@ -7,6 +7,7 @@
 #include "core/common/HexText.h"
 #include "core/common/TextCompare.h"
 #include "core/formats/AcornDFS.h"
+#include "core/formats/DFSSides.h"
 #include "core/formats/InfFile.h"
 #include "core/formats/TapeFiles.h"
 #include "core/view/CatalogueText.h"
@@ -14,7 +15,6 @@
 namespace zelto {
 namespace {
 
-constexpr std::size_t kMaxSides = 5;
 constexpr std::uint16_t kFullSideSectors = 800;
 constexpr std::size_t kMaxTapeName = 10;
 
@@ -54,15 +54,16 @@ std::vector<std::uint8_t> TRDiscImage::Bytes() const {
 std::optional<TRDiscImage> SplitDisc(const std::vector<std::uint8_t>& aObject, std::uint32_t intCardSector) {
   TRDiscImage rDisc;
   std::size_t intAt = 0;
-  while (rDisc.aSides.size() < kMaxSides) {
-    const std::vector<std::uint8_t> aRest(aObject.begin() + static_cast<std::ptrdiff_t>(std::min(intAt, aObject.size())),
-                                          aObject.end());
-    std::optional<TDFSSideImage> rSide = TDFSSideImage::Parse(aRest);
+  for (const TRDFSObjectSide& r : DFSObjectSides(aObject)) {
+    const auto itStart = aObject.begin() + static_cast<std::ptrdiff_t>(r.intOffset);
+    const std::size_t intLength = std::min<std::size_t>(r.rSide.intSideLength(), aObject.size() - r.intOffset);
+    std::optional<TDFSSideImage> rSide =
+        TDFSSideImage::Parse(std::vector<std::uint8_t>(itStart, itStart + static_cast<std::ptrdiff_t>(intLength)));
+    // Both read a catalogue by the same test; should they ever differ, the bytes
+    // from here on stay whole as the tail.
     if (!rSide) break;
-    intAt += rSide->aBytes().size();
+    intAt = r.intOffset + rSide->aBytes().size();
     rDisc.aSides.push_back(std::move(*rSide));
-    // A further side is looked for only while more than its catalogue's worth of bytes remains.
-    if (aObject.size() <= intAt + TAcornDFSDiscObject::kCatalogueBytes) break;
   }
   if (rDisc.aSides.empty()) return std::nullopt;
   if (intAt < aObject.size() && aObject.size() - intAt >= std::max<std::uint32_t>(intCardSector, 1))
@@ -115,7 +116,7 @@ std::vector<std::string> TObjectFiles::Sides(const TRZelto_CatalogueEntry& rEntr
 }
 
 std::optional<std::vector<TRObjectFile>> TObjectFiles::List(const TRZelto_CatalogueEntry& rEntry,
-                                                            const std::string& strSide) {
+                                                            const std::string& strSide, TRSideHeading* pHeading) {
   std::vector<TRObjectFile> aFiles;
   if (IsTapeImage(rEntry)) {
     const auto aTape = ReadAll(rEntry);
@@ -129,6 +130,7 @@ std::optional<std::vector<TRObjectFile>> TObjectFiles::List(const TRZelto_Catalo
   const auto i = SideIndex(rEntry, *rDisc, strSide);
   if (!i) return std::nullopt;
   const TDFSSideImage& rSide = rDisc->aSides[*i];
+  if (pHeading) *pHeading = {rSide.strTitle(), rSide.intBootOption()};
   for (const std::size_t k : ListingOrder(rSide)) aFiles.push_back(DiscFileInfo(rSide.aFiles()[k]));
   return aFiles;
 }
@@ -298,10 +300,7 @@ bool TObjectFiles::PutOnTape(PRZelto_CatalogueEntry pEntry, const std::vector<TR
     aTape->resize(intEnd);
   }
   for (const TRNewFile& rNew : aFiles) {
-    if (rNew.strName.empty() || rNew.strName.size() > kMaxTapeName) {
-      FrMessages.Error(Quoted(rNew.strName) + " is no tape file name: 1 to 10 characters.");
-      return false;
-    }
+    if (!TapeNameOK(rNew.strName)) return false;
     const std::vector<TRTapeFile> aOld = ReadTapeFiles(*aTape);
     for (std::size_t k = 0; k < aOld.size(); ++k) {
       if (!SameText(aOld[k].strName, rNew.strName)) continue;
@@ -359,6 +358,12 @@ bool TObjectFiles::Delete(PRZelto_CatalogueEntry pEntry, const std::string& strS
     }
     return true;
   });
+}
+
+bool TObjectFiles::TapeNameOK(const std::string& strName) {
+  if (!strName.empty() && strName.size() <= kMaxTapeName) return true;
+  FrMessages.Error(Quoted(strName) + " is no tape file name: 1 to 10 characters.");
+  return false;
 }
 
 int TObjectFiles::FindOrSay(const TDFSSideImage& rSide, const std::string& strName, const std::string& strWhere) {
@@ -435,14 +440,42 @@ bool TObjectFiles::SetBootOption(PRZelto_CatalogueEntry pEntry, const std::strin
   });
 }
 
-PRZelto_CatalogueEntry TObjectFiles::NewDisc(const std::string& strName, const std::string& strTitle, int intTracks,
-                                             int intSides) {
-  if (!FrZelto.CheckWritable()) return nullptr;
+bool TObjectFiles::NewEntry(const std::string& strName, std::uint8_t intSubtype, TRZelto_CatalogueEntry& rEntry) {
+  if (!FrZelto.CheckWritable()) return false;
   if (const std::string strProblem = ObjectNameProblem(strName); !strProblem.empty() || strName.size() > kMaxNameLength) {
     FrMessages.Error("The name " + Quoted(strName) + " cannot name an object: " +
                      (strProblem.empty() ? "it is longer than 48 characters" : strProblem) + ".");
+    return false;
+  }
+  rEntry = TRZelto_CatalogueEntry{};
+  rEntry.intObjectMaintype = kTypeImage;
+  rEntry.intObjectSubtype = intSubtype;
+  SetEntryName(rEntry, strName);
+  if (FrZelto.ObjectExists(&rEntry)) {
+    FrMessages.Error("An object named " + Quoted(strName) + " exists already.");
+    return false;
+  }
+  return true;
+}
+
+PRZelto_CatalogueEntry TObjectFiles::AddNew(TRZelto_CatalogueEntry& rEntry, const std::vector<std::uint8_t>& aBytes,
+                                            const std::string& strWhat) {
+  rEntry.intSizeInBytes = static_cast<std::uint32_t>(aBytes.size());
+  if (!FrZelto.AddObjectToZelto(&rEntry, aBytes.data(), false)) {
+    if (FrZelto.lLastPlaceFoundNoRoom())
+      FrMessages.Error("There is not enough contiguous free space on the card for the new " + strWhat + " " +
+                       ObjectText(rEntry) + " (" + std::to_string(aBytes.size()) + " bytes).");
     return nullptr;
   }
+  for (const PRZelto_CatalogueEntry p : FrZelto.aCatalogue())
+    if (p->intMMCAddress == rEntry.intMMCAddress) return p;
+  return nullptr;
+}
+
+PRZelto_CatalogueEntry TObjectFiles::NewDisc(const std::string& strName, const std::string& strTitle, int intTracks,
+                                             int intSides) {
+  TRZelto_CatalogueEntry rEntry{};
+  if (!NewEntry(strName, kImageDFS, rEntry)) return nullptr;
   if ((intTracks != 40 && intTracks != 80) || (intSides != 1 && intSides != 2)) {
     FrMessages.Error("A new disc has 40 or 80 tracks and 1 or 2 sides.");
     return nullptr;
@@ -451,28 +484,32 @@ PRZelto_CatalogueEntry TObjectFiles::NewDisc(const std::string& strName, const s
     FrMessages.Error("A disc title is at most 12 printable characters.");
     return nullptr;
   }
-  TRZelto_CatalogueEntry rEntry{};
-  rEntry.intObjectMaintype = kTypeImage;
-  rEntry.intObjectSubtype = kImageDFS;
-  SetEntryName(rEntry, strName);
-  if (FrZelto.ObjectExists(&rEntry)) {
-    FrMessages.Error("An object named " + Quoted(strName) + " exists already.");
-    return nullptr;
-  }
   TRDiscImage rDisc;
   for (int i = 0; i < intSides; ++i)
     rDisc.aSides.push_back(TDFSSideImage::NewSide(strTitle, static_cast<std::uint16_t>(intTracks * 10)));
-  const std::vector<std::uint8_t> aBytes = rDisc.Bytes();
-  rEntry.intSizeInBytes = static_cast<std::uint32_t>(aBytes.size());
-  if (!FrZelto.AddObjectToZelto(&rEntry, aBytes.data(), false)) {
-    if (FrZelto.lLastPlaceFoundNoRoom())
-      FrMessages.Error("There is not enough contiguous free space on the card for the new disc " + Quoted(strName) +
-                       " (" + std::to_string(aBytes.size()) + " bytes).");
+  return AddNew(rEntry, rDisc.Bytes(), "disc");
+}
+
+PRZelto_CatalogueEntry TObjectFiles::NewTape(const std::string& strName, const std::vector<TRNewFile>& aFiles) {
+  TRZelto_CatalogueEntry rEntry{};
+  if (!NewEntry(strName, kImageTape, rEntry)) return nullptr;
+  if (aFiles.empty()) {
+    FrMessages.Error("A new tape needs at least one file.");
     return nullptr;
   }
-  for (const PRZelto_CatalogueEntry p : FrZelto.aCatalogue())
-    if (p->intMMCAddress == rEntry.intMMCAddress) return p;
-  return nullptr;
+  std::vector<std::uint8_t> aTape;
+  for (std::size_t i = 0; i < aFiles.size(); ++i) {
+    const TRNewFile& rNew = aFiles[i];
+    if (!TapeNameOK(rNew.strName)) return nullptr;
+    for (std::size_t k = 0; k < i; ++k)
+      if (SameText(aFiles[k].strName, rNew.strName)) {
+        FrMessages.Error("Two files are named " + Quoted(rNew.strName) + "; a tape's names must differ.");
+        return nullptr;
+      }
+    const std::vector<std::uint8_t> aBlocks = BuildTapeFile(rNew.strName, rNew.intLoad, rNew.intExec, rNew.lLocked, rNew.aData);
+    aTape.insert(aTape.end(), aBlocks.begin(), aBlocks.end());
+  }
+  return AddNew(rEntry, aTape, "tape");
 }
 
 }  // namespace zelto

@@ -29,6 +29,12 @@ struct TRObjectFile {
   int intSector = -1;  // first sector on a disc side; -1 on a tape
 };
 
+// What a disc side's listing heads its files with; a tape has neither.
+struct TRSideHeading {
+  std::string strTitle;
+  std::uint8_t intBootOption = 0;
+};
+
 // The sides of a disc object, each held whole, and what lies behind the last one.
 struct TRDiscImage {
   std::vector<TDFSSideImage> aSides;
@@ -36,10 +42,10 @@ struct TRDiscImage {
   std::vector<std::uint8_t> Bytes() const;
 };
 
-// The sides of a disc object as the details pane walks them: one after the other at
-// each side's sector count x 256 bytes, at most five, while more than a catalogue's
-// worth of bytes is left. Bytes behind the last side fewer than intCardSector are the
-// card's rounding and are dropped. Nothing when the object starts with no DFS side.
+// The sides of a disc object where zelto::DFSObjectSides finds them, as the details
+// pane shows them. Bytes behind the last side fewer than intCardSector are the card's
+// rounding and are dropped; more are kept as the tail. Nothing when the object starts
+// with no DFS side.
 std::optional<TRDiscImage> SplitDisc(const std::vector<std::uint8_t>& aObject, std::uint32_t intCardSector);
 
 // A file to go onto a disc side or tape.
@@ -64,8 +70,10 @@ class TObjectFiles {
   // message when the object is no disc or tape or cannot be read.
   std::vector<std::string> Sides(const TRZelto_CatalogueEntry& rEntry);
   // The files of a side or tape, sorted as the catalogue listing sorts them (disc) or
-  // in tape order. Nothing after a message.
-  std::optional<std::vector<TRObjectFile>> List(const TRZelto_CatalogueEntry& rEntry, const std::string& strSide);
+  // in tape order; pHeading gets a disc side's title and boot option. Nothing after a
+  // message.
+  std::optional<std::vector<TRObjectFile>> List(const TRZelto_CatalogueEntry& rEntry, const std::string& strSide,
+                                                TRSideHeading* pHeading = nullptr);
   // The bytes of one file (the name as List gives it, without regard to case).
   std::optional<std::vector<std::uint8_t>> Read(const TRZelto_CatalogueEntry& rEntry, const std::string& strSide,
                                                 const std::string& strFile, TRObjectFile* pInfo = nullptr);
@@ -86,6 +94,9 @@ class TObjectFiles {
   // (1 or 2) sides, each side whole behind the other. Null after a message.
   PRZelto_CatalogueEntry NewDisc(const std::string& strName, const std::string& strTitle, int intTracks,
                                  int intSides);
+  // A new tape object holding aFiles in order, each in standard 256-byte blocks with
+  // their check values. Null after a message.
+  PRZelto_CatalogueEntry NewTape(const std::string& strName, const std::vector<TRNewFile>& aFiles);
 
  private:
   std::optional<std::vector<std::uint8_t>> ReadAll(const TRZelto_CatalogueEntry& rEntry);
@@ -95,7 +106,15 @@ class TObjectFiles {
   bool Write(PRZelto_CatalogueEntry pEntry, const std::vector<std::uint8_t>& aBytes);
   bool PutOnDisc(PRZelto_CatalogueEntry pEntry, const std::string& strSide, const std::vector<TRNewFile>& aFiles,
                  TReplaceFiles replace);
+  // The entry of a new object of the kind named strName; false after a message when
+  // the name cannot name one or is taken.
+  bool NewEntry(const std::string& strName, std::uint8_t intSubtype, TRZelto_CatalogueEntry& rEntry);
+  // Adds the new object; its catalogue entry, or null after a message.
+  PRZelto_CatalogueEntry AddNew(TRZelto_CatalogueEntry& rEntry, const std::vector<std::uint8_t>& aBytes,
+                                const std::string& strWhat);
   bool PutOnTape(PRZelto_CatalogueEntry pEntry, const std::vector<TRNewFile>& aFiles, TReplaceFiles replace);
+  // True for a name a tape's file may have; false after saying why not.
+  bool TapeNameOK(const std::string& strName);
   // The file's index on the side, or -1 after saying there is none.
   int FindOrSay(const TDFSSideImage& rSide, const std::string& strName, const std::string& strWhere);
   bool MayReplace(const std::string& strFile, const std::string& strWhere, TReplaceFiles replace);

@@ -10,7 +10,9 @@ std::string PaddedRight(const std::string& str, std::size_t intWidth) {
   return str.size() >= intWidth ? str : str + std::string(intWidth - str.size(), ' ');
 }
 
-std::string BootWord(std::uint8_t intBootOption) {
+}  // namespace
+
+std::string DFSBootWord(std::uint8_t intBootOption) {
   switch (intBootOption) {
     case 0:
       return "none";
@@ -24,8 +26,6 @@ std::string BootWord(std::uint8_t intBootOption) {
       return "";
   }
 }
-
-}  // namespace
 
 std::string DFSSideLabel(std::size_t intSideIndex) {
   switch (intSideIndex) {
@@ -49,7 +49,7 @@ std::string DFSSideCaption(std::size_t intSideIndex, const TDFSDiscSide& rSide) 
 std::vector<std::string> ShowDFSSideCatalogue(const TDFSDiscSide& rSide) {
   std::vector<std::string> aLines;
   aLines.push_back("Discname: " + rSide.strDiscTitle + " (cycle=" + HexText(rSide.intDiscCycle, 2) +
-                   ", boot=" + BootWord(rSide.intDiscBootOption) + ")");
+                   ", boot=" + DFSBootWord(rSide.intDiscBootOption) + ")");
   aLines.push_back("Sectors: " + HexText(rSide.intDiscTotalsectorsInUse, 3) + "/" +
                    HexText(rSide.intDiscTotalsectors, 3));
   aLines.push_back("Catalogue entries: " + std::to_string(rSide.aCatalogue.size()) + "/" +

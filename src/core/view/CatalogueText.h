@@ -15,6 +15,8 @@ namespace zelto {
 // The DFS drive number of the i-th side of a disc object, counted from 0: "0", "2",
 // "1", "3", then the number followed by "?".
 std::string DFSSideLabel(std::size_t intSideIndex);
+// The word of a boot option as the listing shows it: "none", "load", "run", "exec".
+std::string DFSBootWord(std::uint8_t intBootOption);
 // The tab caption of a side: ":" + side label + "." + title.
 std::string DFSSideCaption(std::size_t intSideIndex, const TDFSDiscSide& rSide);
 

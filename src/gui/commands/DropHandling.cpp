@@ -3,7 +3,6 @@
 
 #include <QAbstractScrollArea>
 #include <QDropEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include "gui/add/DroppedFiles.h"
@@ -19,10 +18,8 @@ class TFileDropFilter final : public QObject {
 
  protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
-    const QEvent::Type type = pEvent->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-      return QObject::eventFilter(pWatched, pEvent);
-    auto* pDrop = static_cast<QDropEvent*>(pEvent);
+    QDropEvent* pDrop = DragOrDrop(pEvent);
+    if (!pDrop) return QObject::eventFilter(pWatched, pEvent);
     // Objects dragged out of our own tree are already on the card: never added again.
     // The tree's moves between name groups are its business.
     if (pDrop->source() == FpTree) {
@@ -30,21 +27,11 @@ class TFileDropFilter final : public QObject {
       pDrop->ignore();
       return true;
     }
-    const QStringList aPaths = DroppedLocalFiles(pDrop->mimeData());
-    if (aPaths.isEmpty()) return QObject::eventFilter(pWatched, pEvent);
-    if (!FrCommands.lDropAllowed()) {
-      pDrop->ignore();
-      return true;
-    }
-    // Always a copy: a move would tell the file manager to delete its files.
-    pDrop->setDropAction(Qt::CopyAction);
-    pDrop->accept();
-    // The file manager waits for the drop to end; the dialog opens after it.
-    if (type == QEvent::Drop)
-      QTimer::singleShot(0, &FrCommands, [pCommands = &FrCommands, aPaths] {
-        if (pCommands->lDropAllowed()) pCommands->DropFiles(aPaths);
-      });
-    return true;
+    TObjectCommands* pCommands = &FrCommands;
+    return TakeFileDrop(
+               *pDrop, pCommands, [pCommands] { return pCommands->lDropAllowed(); },
+               [pCommands](const QStringList& aPaths) { pCommands->DropFiles(aPaths); }) ||
+           QObject::eventFilter(pWatched, pEvent);
   }
 
  private:

@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -17,12 +21,15 @@
 #include <QVBoxLayout>
 
 #include "core/common/HexText.h"
+#include "core/files/FilesFromPC.h"
 #include "core/files/ObjectFiles.h"
 #include "core/formats/BBCBasic.h"
 #include "core/formats/InfFile.h"
 #include "core/pcfiles/OutputFile.h"
 #include "core/view/CatalogueText.h"
+#include "gui/add/DroppedFiles.h"
 #include "gui/shell/CoreText.h"
+#include "gui/view/FileTable.h"
 #include "gui/view/ObjectDetails.h"
 #include "gui/view/ObjectTree.h"
 
@@ -67,7 +74,50 @@ class TEnterFilter final : public QObject {
   std::function<void()> FfnEnter;
 };
 
+// Below this many bytes a drop is put before a progress window could be seen.
+constexpr qint64 kProgressFromBytes = 1024 * 1024;
+
+// PC files dragged from the file manager onto the table go into its disc or tape;
+// anything else goes on to the window, which adds objects.
+class TFileTableDropFilter final : public QObject {
+ public:
+  TFileTableDropFilter(TFileCommands& rCommands, const QWidget* pTable)
+      : QObject(&rCommands), FrCommands(rCommands), FpTable(pTable) {}
+
+ protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    QDropEvent* pDrop = DragOrDrop(pEvent);
+    if (!pDrop) return QObject::eventFilter(pWatched, pEvent);
+    // Rows dragged out of the table are the files it holds already.
+    if (pDrop->source() == FpTable) {
+      pDrop->ignore();
+      return true;
+    }
+    TFileCommands* pCommands = &FrCommands;
+    if (!TakeFileDrop(
+            *pDrop, pCommands, [pCommands] { return pCommands->lFileDropAllowed(); },
+            [pCommands](const QStringList& aPaths) { pCommands->DropFiles(aPaths); }))
+      pDrop->ignore();
+    return true;
+  }
+
+ private:
+  TFileCommands& FrCommands;
+  const QWidget* FpTable;
+};
+
+// OK and Cancel below the form's rows; true when the user chose OK.
+bool RunForm(QDialog& rDialog, QFormLayout* pForm) {
+  auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &rDialog);
+  QObject::connect(pButtons, &QDialogButtonBox::accepted, &rDialog, &QDialog::accept);
+  QObject::connect(pButtons, &QDialogButtonBox::rejected, &rDialog, &QDialog::reject);
+  pForm->addRow(pButtons);
+  return rDialog.exec() == QDialog::Accepted;
+}
+
 }  // namespace
+
+TFileCommands::~TFileCommands() = default;
 
 TFileCommands::TFileCommands(TObjectCommandHost& rHost, std::function<TFileDialogs&()> fnDialogs)
     : QObject(&rHost.DialogParent()), FrHost(rHost), FfnDialogs(std::move(fnDialogs)) {
@@ -96,14 +146,20 @@ TFileCommands::TFileCommands(TObjectCommandHost& rHost, std::function<TFileDialo
   FrHost.RunOnTrigger(actnLockFiles, [this] { actnLockFilesExecute(true); });
   FrHost.RunOnTrigger(actnUnlockFiles, [this] { actnLockFilesExecute(false); });
   rTable.installEventFilter(new TEnterFilter(this, [this] { FrHost.RunCommand([this] { OpenFile(); }); }));
+  if (auto* pFileTable = qobject_cast<TFileTable*>(&rTable))
+    pFileTable->SetDragDataMaker([this] { return MakeDragMimeData(); });
+  rTable.viewport()->setAcceptDrops(true);
+  rTable.viewport()->installEventFilter(new TFileTableDropFilter(*this, &rTable));
   connect(&rTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* pItem) {
     FrHost.RunCommand([this, pItem] { RenameEdited(pItem); });
   });
 
   actnNewDisc = NewAction(pOwner, "actnNewDisc", "New disc...");
+  actnNewTape = NewAction(pOwner, "actnNewTape", "New tape from files...");
   actnFindFiles = NewAction(pOwner, "actnFindFiles", "Find in discs...");
   actnFindFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   FrHost.RunOnTrigger(actnNewDisc, [this] { actnNewDiscExecute(); });
+  FrHost.RunOnTrigger(actnNewTape, [this] { actnNewTapeExecute(); });
   FrHost.RunOnTrigger(actnFindFiles, [this] { actnFindFilesExecute(); });
 }
 
@@ -151,13 +207,7 @@ void TFileCommands::actnSaveFilesExecute() {
           rMessages.AskCarefully("The file '" + strFile.toStdString() + "' exists already.\n\nDo you want to replace it?") !=
               TMsgAnswer::Yes)
         continue;
-      // Written under a temporary name and renamed into place; never onto the card or
-      // through a link.
-      zelto::TOutputFile rFile;
-      if (!rFile.Create(QDir::toNativeSeparators(strFile).toStdString(), true, FrHost.Context().Zelto().strDeviceName(), rMessages) ||
-          !rFile.Write(aBytes.data(), aBytes.size(), rMessages) || !rFile.Commit(rMessages)) {
-        return;
-      }
+      if (!WritePCFile(strFile, aBytes, true)) return;
     }
   }
   FrHost.ShowCardState();
@@ -265,23 +315,47 @@ void TFileCommands::actnNewDiscExecute() {
   auto* pSides = new QComboBox(&dialog);
   pSides->setObjectName(QStringLiteral("cmboNewDiscSides"));
   pSides->addItems({QStringLiteral("1"), QStringLiteral("2")});
-  auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  connect(pButtons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(pButtons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* pForm = new QFormLayout(&dialog);
   pForm->addRow(QStringLiteral("Name:"), pName);
   pForm->addRow(QStringLiteral("Title:"), pTitle);
   pForm->addRow(QStringLiteral("Tracks:"), pTracks);
   pForm->addRow(QStringLiteral("Sides:"), pSides);
-  pForm->addRow(pButtons);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (!RunForm(dialog, pForm)) return;
   zelto::TObjectFiles objFiles(rZelto, FrHost.Context().Messages());
-  const PRZelto_CatalogueEntry p = objFiles.NewDisc(Latin1(pName->text()), Latin1(pTitle->text()),
-                                                    pTracks->currentText().toInt(), pSides->currentText().toInt());
-  if (!p) return;
+  ShowNewObject(objFiles.NewDisc(Latin1(pName->text()), Latin1(pTitle->text()), pTracks->currentText().toInt(),
+                                 pSides->currentText().toInt()));
+}
+
+void TFileCommands::ShowNewObject(PRZelto_CatalogueEntry pEntry) {
+  if (!pEntry) return;
   FrHost.RebuildTree();
-  FrHost.ObjectTree().SelectTreeNode(p);
+  FrHost.ObjectTree().SelectTreeNode(pEntry);
   FrHost.ShowCardState();
+}
+
+void TFileCommands::actnNewTapeExecute() {
+  TZelto& rZelto = FrHost.Context().Zelto();
+  if (!rZelto.CheckWritable()) return;
+  TRFileDialogSetup rSetup;
+  rSetup.strTitle = QStringLiteral("New tape from files");
+  rSetup.strFilter = QStringLiteral("All files (*.*)|*.*");
+  const QStringList aPaths = FfnDialogs().OpenFileNames(rSetup);
+  if (aPaths.isEmpty()) return;
+  QDialog dialog(&FrHost.DialogParent());
+  dialog.setObjectName(QStringLiteral("frmNewTape"));
+  dialog.setWindowTitle(QStringLiteral("New tape"));
+  auto* pName = new QLineEdit(&dialog);
+  pName->setObjectName(QStringLiteral("edtNewTapeName"));
+  auto* pForm = new QFormLayout(&dialog);
+  pForm->addRow(QStringLiteral("Name:"), pName);
+  if (!RunForm(dialog, pForm)) return;
+  std::vector<std::string> aFiles;
+  for (const QString& strPath : aPaths) aFiles.push_back(QDir::toNativeSeparators(strPath).toStdString());
+  TUserMessages& rMessages = FrHost.Context().Messages();
+  const auto aNew = zelto::FilesFromPC(aFiles, true, 0, 0, rMessages);
+  if (!aNew) return;
+  zelto::TObjectFiles objFiles(rZelto, rMessages);
+  ShowNewObject(objFiles.NewTape(Latin1(pName->text()), *aNew));
 }
 
 void TFileCommands::actnFindFilesExecute() {
@@ -303,6 +377,9 @@ void TFileCommands::actnFindFilesExecute() {
   pFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
   pFound->verticalHeader()->hide();
   pFound->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Found files come in the card's order until the user sorts otherwise; the header's
+  // own first order would turn them round.
+  pFound->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
   auto* pLayout = new QVBoxLayout(pDialog);
   auto* pRow = new QHBoxLayout;
   pRow->addWidget(pPattern, 1);
@@ -355,4 +432,85 @@ void TFileCommands::ShowFoundFile(const zelto::TRFoundFile& rFound) {
   Details().ReloadFiles(rFound.pEntry);
   Details().SelectFile(FromLatin1(rFound.rFile.strName));
   Table().setFocus();
+}
+
+bool TFileCommands::WritePCFile(const QString& strPath, const std::vector<std::uint8_t>& aBytes, bool lReplace) {
+  TUserMessages& rMessages = FrHost.Context().Messages();
+  zelto::TOutputFile rFile;
+  return rFile.Create(QDir::toNativeSeparators(strPath).toStdString(), lReplace,
+                      FrHost.Context().Zelto().strDeviceName(), rMessages) &&
+         rFile.Write(aBytes.data(), aBytes.size(), rMessages) && rFile.Commit(rMessages);
+}
+
+std::unique_ptr<QMimeData> TFileCommands::MakeDragMimeData() {
+  // Nothing is read while the card is being changed.
+  if (FrHost.Context().lOperationRunning()) return nullptr;
+  const PRZelto_CatalogueEntry pEntry = FilesEntry();
+  const QStringList aNames = Details().SelectedFileNames();
+  if (!pEntry || aNames.isEmpty()) return nullptr;
+  TUserMessages& rMessages = FrHost.Context().Messages();
+  auto pFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zeltoexplorer-drag-XXXXXX"));
+  if (!pFolder->isValid()) {
+    rMessages.Error("Could not create a temporary folder in '" +
+                    QDir::toNativeSeparators(QDir::tempPath()).toStdString() + "' for the dragged files.");
+    return nullptr;
+  }
+  zelto::TObjectFiles objFiles(FrHost.Context().Zelto(), rMessages);
+  QList<QUrl> aUrls;
+  for (const QString& strName : aNames) {
+    zelto::TRObjectFile rInfo;
+    const auto aData = objFiles.Read(*pEntry, Details().strFilesSide(), Latin1(strName), &rInfo);
+    if (!aData) return nullptr;
+    const std::string strInf = zelto::InfText(rInfo.strName, rInfo.intLoad, rInfo.intExec, rInfo.lLocked, *aData);
+    const QString strPath = pFolder->filePath(PCName(rInfo.strName));
+    // A file of the same PC name (a tape may hold two) is refused by the writer.
+    if (!WritePCFile(strPath, *aData, false) ||
+        !WritePCFile(strPath + QStringLiteral(".inf"), std::vector<std::uint8_t>(strInf.begin(), strInf.end()), false))
+      return nullptr;
+    aUrls.append(QUrl::fromLocalFile(strPath));
+    aUrls.append(QUrl::fromLocalFile(strPath + QStringLiteral(".inf")));
+  }
+  // Reading moves the cache window, which the zoomed bar shows.
+  FrHost.ShowCardState();
+  FpDragFolder = std::move(pFolder);
+  auto pMime = std::make_unique<QMimeData>();
+  pMime->setUrls(aUrls);
+  return pMime;
+}
+
+bool TFileCommands::lFileDropAllowed() {
+  return !FrHost.Context().lOperationRunning() && !Table().isHidden() && FilesEntry() != nullptr;
+}
+
+void TFileCommands::DropFiles(const QStringList& aPaths) {
+  FrHost.RunCommand([this, aPaths] { PutDroppedFiles(aPaths); });
+}
+
+void TFileCommands::PutDroppedFiles(const QStringList& aPaths) {
+  const PRZelto_CatalogueEntry pEntry = FilesEntry();
+  if (!pEntry || aPaths.isEmpty()) return;
+  TExplorerContext& rContext = FrHost.Context();
+  const std::string strSide = Details().strFilesSide();
+  std::vector<std::string> aFiles;
+  qint64 intTotal = 0;
+  for (const QString& strPath : aPaths) {
+    aFiles.push_back(QDir::toNativeSeparators(strPath).toStdString());
+    intTotal += QFileInfo(strPath).size();
+  }
+  TNoProgress rNoProgress;
+  TProgress& rProgress = intTotal >= kProgressFromBytes ? rContext.Progress() : rNoProgress;
+  rProgress.Start("Putting files into " + zelto::WhereText(*pEntry, strSide) + "...", true, true);
+  bool lDone = false;
+  if (!rProgress.UpdateProgress(0, "")) {
+    const auto aNew = zelto::FilesFromPC(aFiles, zelto::IsTapeImage(*pEntry), 0, 0, rContext.Messages());
+    if (aNew && !rProgress.UpdateProgress(50, "")) {
+      zelto::TObjectFiles objFiles(rContext.Zelto(), rContext.Messages());
+      lDone = objFiles.Put(pEntry, strSide, *aNew, zelto::TReplaceFiles::Ask);
+    }
+  }
+  rProgress.Finish();
+  if (lDone)
+    AfterChange(pEntry);
+  else
+    FrHost.ShowCardState();
 }

@@ -6,8 +6,10 @@
 // object through the core and shows it at once.
 
 #include <QObject>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "gui/commands/ObjectCommandHost.h"
 
 class QAction;
+class QMimeData;
+class QTemporaryDir;
 class QTableWidget;
 class QTableWidgetItem;
 class TObjectDetails;
@@ -25,6 +29,7 @@ class TFileCommands final : public QObject {
 
  public:
   TFileCommands(TObjectCommandHost& rHost, std::function<TFileDialogs&()> fnDialogs);
+  ~TFileCommands() override;
 
   void actnSaveFilesExecute();
   void actnListBasicExecute();
@@ -35,9 +40,21 @@ class TFileCommands final : public QObject {
   // Enter on a file: its listing when it is a BASIC program, else Save.
   void OpenFile();
   void actnNewDiscExecute();
+  // A new tape object made of PC files the user chooses, named and addressed by their
+  // .inf files.
+  void actnNewTapeExecute();
   void actnFindFilesExecute();
   // Shows the object of a found file, on its side, with the file selected.
   void ShowFoundFile(const zelto::TRFoundFile& rFound);
+  // The selected files dragged out of the table: each written with its .inf into a
+  // private folder that lives until the next drag or the program's end, offered as
+  // file URLs. Null (no drag) while an operation runs or after a failed read.
+  std::unique_ptr<QMimeData> MakeDragMimeData();
+  // PC files dropped on the table go into the disc side or tape it shows, named and
+  // addressed by their .inf files; a same-named file is replaced only after a question.
+  void DropFiles(const QStringList& aPaths);
+  // True while the table shows the files of a disc side or tape and no operation runs.
+  bool lFileDropAllowed();
 
   QAction* actnSaveFiles;
   QAction* actnListBasic;
@@ -46,6 +63,7 @@ class TFileCommands final : public QObject {
   QAction* actnLockFiles;
   QAction* actnUnlockFiles;
   QAction* actnNewDisc;
+  QAction* actnNewTape;
   QAction* actnFindFiles;
 
  private:
@@ -56,7 +74,15 @@ class TFileCommands final : public QObject {
   // The bytes of the first selected file; nothing (after a message if it failed) otherwise.
   std::optional<std::vector<std::uint8_t>> ReadFirstSelected();
 
+  // Writes the file under a passing name that takes the final one once it is whole;
+  // never onto the card or through a link.
+  // Shows the new object selected in the tree.
+  void ShowNewObject(PRZelto_CatalogueEntry pEntry);
+  void PutDroppedFiles(const QStringList& aPaths);
+  bool WritePCFile(const QString& strPath, const std::vector<std::uint8_t>& aBytes, bool lReplace);
+
   TObjectCommandHost& FrHost;
   std::function<TFileDialogs&()> FfnDialogs;
   zelto::TFileIndex FrIndex;
+  std::unique_ptr<QTemporaryDir> FpDragFolder;
 };

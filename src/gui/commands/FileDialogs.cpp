@@ -73,6 +73,13 @@ QString TQtFileDialogs::OpenFileName(const TRFileDialogSetup& rSetup) {
   return strPath;
 }
 
+QStringList TQtFileDialogs::OpenFileNames(const TRFileDialogSetup& rSetup) {
+  const QStringList aPaths = QFileDialog::getOpenFileNames(FpParent, rSetup.strTitle, FstrLastFolder,
+                                                           QtNameFilters(rSetup.strFilter).join(QStringLiteral(";;")));
+  if (!aPaths.isEmpty()) FstrLastFolder = QFileInfo(aPaths.constFirst()).absolutePath();
+  return aPaths;
+}
+
 QString TQtFileDialogs::FolderName(const TRFileDialogSetup& rSetup) {
   const QString strFolder = QFileDialog::getExistingDirectory(FpParent, rSetup.strTitle, FstrLastFolder);
   if (!strFolder.isEmpty()) FstrLastFolder = strFolder;

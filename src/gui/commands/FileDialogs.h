@@ -27,6 +27,11 @@ class TFileDialogs {
     (void)rSetup;
     return {};
   }
+  // Existing files to read, in one folder; none when the user cancelled.
+  virtual QStringList OpenFileNames(const TRFileDialogSetup& rSetup) {
+    (void)rSetup;
+    return {};
+  }
   // An existing folder (the title and proposed folder of the setup); empty when cancelled.
   virtual QString FolderName(const TRFileDialogSetup& rSetup) {
     (void)rSetup;
@@ -51,6 +56,7 @@ class TQtFileDialogs final : public TFileDialogs {
   explicit TQtFileDialogs(QWidget* pParent) : FpParent(pParent) {}
   QString SaveFileName(const TRFileDialogSetup& rSetup) override;
   QString OpenFileName(const TRFileDialogSetup& rSetup) override;
+  QStringList OpenFileNames(const TRFileDialogSetup& rSetup) override;
   QString FolderName(const TRFileDialogSetup& rSetup) override;
 
  private:

@@ -102,6 +102,7 @@ void TObjectCommands::AddToMenus() {
   FrHost.AddToObjectMenu(mnuPopupOpenInEmulator);
   FrHost.AddToObjectMenu(nullptr);
   FrHost.AddToObjectMenu(FpFileCommands->actnNewDisc);
+  FrHost.AddToObjectMenu(FpFileCommands->actnNewTape);
   FrHost.AddToObjectMenu(FpFileCommands->actnFindFiles);
   FrHost.AddToObjectMenu(nullptr);
 

@@ -30,6 +30,7 @@
 #include "core/formats/InfFile.h"
 #include "gui/shell/CoreText.h"
 #include "gui/shell/ExplorerContext.h"
+#include "gui/view/FileTable.h"
 #include "gui/view/ObjectInfoText.h"
 #include "gui/view/ObjectTree.h"
 
@@ -125,7 +126,7 @@ TObjectDetails::TObjectDetails(TExplorerContext& rContext, TObjectTree& rTree, Q
   memoObjectDetails->setFont(FixedPitchFont());
   memoObjectDetails->viewport()->installEventFilter(this);
 
-  strnggrdObjectFiles = new QTableWidget(0, 6, this);
+  strnggrdObjectFiles = new TFileTable(0, 6, this);
   strnggrdObjectFiles->setObjectName(QStringLiteral("strnggrdObjectFiles"));
   strnggrdObjectFiles->setHorizontalHeaderLabels(
       {QStringLiteral("Name"), QStringLiteral("L"), QStringLiteral("Load"), QStringLiteral("Exec"),

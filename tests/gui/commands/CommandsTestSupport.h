@@ -136,6 +136,12 @@ inline QByteArray FileBytes(const QString& strPath) {
   return file.readAll();
 }
 
+inline void WriteFileBytes(const QString& strPath, const QByteArray& a) {
+  QFile file(strPath);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(a), a.size());
+}
+
 inline QByteArray Bytes(const std::vector<std::uint8_t>& a) {
   return QByteArray(reinterpret_cast<const char*>(a.data()), static_cast<qsizetype>(a.size()));
 }
