@@ -14,6 +14,7 @@
 
 #include "commands/CommandsTestSupport.h"
 #include "gui/add/AddFile.h"
+#include "gui/shell/PleaseWait.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ class TAddDialogAnswer {
   void Poll() {
     QTimer::singleShot(10, &FrParent, [this] {
       auto* pDialog = FrParent.findChild<TfrmAddFile*>();
-      if (!pDialog || !pDialog->isVisible()) return Poll();
+      // Answered once it is the window in front: not while it analyses the files.
+      if (!pDialog || !pDialog->isVisible() || QApplication::activeModalWidget() != pDialog) return Poll();
       ++intShown;
       if (FfnBefore) FfnBefore(*pDialog);
       intRows = pDialog->AddList().size();
@@ -214,6 +216,56 @@ class TAddCommandsTest : public QObject {
     QTRY_COMPARE(answer.intShown, 1);
     QCOMPARE(w.CatalogueLines(), aBefore);
     QCOMPARE(w.TreeLines(), aTree);
+  }
+
+  // Escape in the progress dialog part-way through an import stops it; the end message
+  // counts what is on the card and names the last object written.
+  void escapeDuringAnImportSaysWhatWasWritten() {
+    TCommandsWindow w({});
+    TfrmWait frmWait(&w.Main());
+    frmWait.SetPumpInterval(0);
+    w.Main().SetProgress(&frmWait);
+    QTemporaryDir dir;
+    constexpr int kFiles = 40;
+    QStringList aPaths, aNames;
+    for (int i = 1; i <= kFiles; ++i) {
+      aNames.append(QString::asprintf("T%02d", i));
+      aPaths.append(dir.filePath(aNames.back()));
+      WriteFile(aPaths.back(), Pattern(600 + static_cast<std::size_t>(i), i));
+    }
+    // The user presses Escape while the tenth object is being added.
+    int intAddingPumps = 0;
+    QTimer tmrUser;
+    connect(&tmrUser, &QTimer::timeout, &tmrUser, [&] {
+      if (!frmWait.isVisible() || frmWait.lblWaitTxt->text() != QStringLiteral("Adding files to Zelto...")) return;
+      if (++intAddingPumps == 10) QTest::keyClick(&frmWait, Qt::Key_Escape);
+    });
+    tmrUser.start(0);
+    std::unique_ptr<QMimeData> pMime(FileUrls(aPaths));
+    TAddDialogAnswer answer(w.Main(), true);
+    QVERIFY(DropOn(w.Tree().viewport(), *pMime).lDropAccepted);
+    QTRY_COMPARE(answer.intShown, 1);
+    tmrUser.stop();
+    w.Main().SetProgress(nullptr);
+    QCOMPARE(answer.intRows, std::size_t{kFiles});
+    QVERIFY(intAddingPumps >= 10);
+
+    // What the card holds: the first objects of the list, in its order, and no other.
+    QStringList aOnCard;
+    for (const PRZelto_CatalogueEntry p : w.Zelto().aCatalogue()) aOnCard.append(FromLatin1(zelto::EntryName(*p)));
+    const qsizetype intWritten = aOnCard.size();
+    QVERIFY2(intWritten > 0 && intWritten < kFiles, qPrintable(aOnCard.join(' ')));
+    QCOMPARE(aOnCard, aNames.mid(0, intWritten));
+    for (qsizetype i = 0; i < intWritten; ++i) {
+      // The card keeps whole blocks: the file's bytes lead the object.
+      const QByteArray aFile = Bytes(Pattern(600 + static_cast<std::size_t>(i + 1), static_cast<int>(i + 1)));
+      QCOMPARE(w.CardBytes(*w.Entry(aNames[i].toStdString())).left(aFile.size()), aFile);
+    }
+    const std::string strExpected = "Adding was cancelled: " + std::to_string(intWritten) + " of 40 objects " +
+                                    (intWritten == 1 ? "was" : "were") + " written to the card.\nThe last one written was '" +
+                                    aNames[intWritten - 1].toStdString() + "'.";
+    QCOMPARE(w.MessageTexts().back(), strExpected);
+    QVERIFY(w.Node({"Tools", aNames[intWritten - 1]}) || !w.TreeLines().filter(aNames[intWritten - 1]).isEmpty());
   }
 
   // Cancel while a folder of many files is walked ends the walk inside it; the dialog

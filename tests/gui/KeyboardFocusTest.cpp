@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 
 #include "commands/CommandsTestSupport.h"
@@ -68,6 +69,7 @@ class TKeyboardFocusTest : public QObject {
     QTest::newRow("F5") << "F5";
     QTest::newRow("Reload MMC") << "reload";
     QTest::newRow("end of an add") << "add";
+    QTest::newRow("Ctrl+S writes the cache") << "write";
   }
   void theTreeKeepsTheKeyboardAfterEveryRebuild() {
     QFETCH(QString, strHow);
@@ -79,6 +81,11 @@ class TKeyboardFocusTest : public QObject {
     QTemporaryDir dir;
     if (strHow == "F5") {
       w.Key(Qt::Key_F5);
+    } else if (strHow == "write") {
+      QVERIFY(AddTestObject(w.Main().objZelto(), TestObject(zelto::kTypeTool, 0, "ECHO")));
+      QVERIFY(w.Main().objZelto().lAnyBytesUnwritten());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+      QVERIFY(!w.Main().objZelto().lAnyBytesUnwritten());
     } else if (strHow == "reload") {
       Control<QAction>(w.Main(), "actnReloadDrive")->trigger();
     } else {
@@ -107,6 +114,34 @@ class TKeyboardFocusTest : public QObject {
     QCOMPARE(w.Current(), QString("BRAVO"));
     // The keys act again: Down moves to the next object.
     w.Key(Qt::Key_Down);
+    QCOMPARE(w.Current(), QString("CHARLIE"));
+  }
+
+  // The window system hands the keyboard to the progress dialog after it was hidden
+  // again (it mapped the dialog late): the keyboard comes back to the tree, and the
+  // hidden dialog does not keep it.
+  void aLateActivationOfTheHiddenProgressDialogGivesTheKeyboardBack() {
+    TKeyboardWindow w;
+    w.Tree().setFocus();
+    w.Tree().expandAll();
+    w.Tree().setCurrentItem(w.pFixture->Node({"Tools", "BRAVO"}));
+    QVERIFY(AddTestObject(w.Main().objZelto(), TestObject(zelto::kTypeTool, 0, "ECHO")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!w.Main().objZelto().lAnyBytesUnwritten());
+    QVERIFY(!w.pWait->isVisible());
+    // The dialog comes and goes once more, and the window system leaves the keyboard
+    // with it (the offscreen platform, like a late window manager, gives it back to no one).
+    w.pWait->show();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w.pWait.get()));
+    w.pWait->hide();
+    QTRY_COMPARE(w.KeyboardAt(), QString("treevwObjects"));
+    QVERIFY(QGuiApplication::focusWindow() && QGuiApplication::focusWindow()->isVisible());
+    w.Key(Qt::Key_Down);
+    QCOMPARE(w.Current(), QString("CHARLIE"));
+    // The next run shows the dialog again, and the keyboard comes back after it too.
+    w.Key(Qt::Key_F5);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.KeyboardAt(), QString("treevwObjects"));
     QCOMPARE(w.Current(), QString("CHARLIE"));
   }
 

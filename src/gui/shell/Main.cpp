@@ -241,21 +241,25 @@ void TfrmMain::RestorePlacement() {
   // The first start, or a placement from a screen that is no longer there: centred
   // on the screen's free area and no larger than it, so a small scaled screen shows
   // the whole window.
+  int intSplitterLeft = rPlacement.intSplitterLeft;
   if (!lOnScreen || !lSaved)
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
       // Room is left for the frame that the window manager draws around the window.
       const QRect available =
           pScreen->availableGeometry().adjusted(kFrameRoom, 2 * kFrameRoom, -kFrameRoom, -kFrameRoom);
       // Wide enough for hex rows of 16 bytes beside the tree, where the screen allows.
-      rect.setWidth(std::max(rect.width(), rPlacement.intSplitterLeft + grpbxObjectInfo->WidthForHexRows(16) +
-                                               splttrMain->handleWidth() + 2 * kFrameRoom));
+      const int intHexPane = grpbxObjectInfo->WidthForHexRows(16) + splttrMain->handleWidth() + 2 * kFrameRoom;
+      rect.setWidth(std::max(rect.width(), rPlacement.intSplitterLeft + intHexPane));
       rect.setWidth(std::min(rect.width(), available.width()));
+      // On a narrow screen the tree gives up width first, down to its minimum.
+      intSplitterLeft = std::clamp(rect.width() - intHexPane, std::min(treevwObjects->minimumWidth(), intSplitterLeft),
+                                   intSplitterLeft);
       rect.setHeight(std::min(rect.height(), available.height()));
       rect.moveCenter(available.center());
     }
   setGeometry(rect);
-  splttrMain->setSizes({std::max(rPlacement.intSplitterLeft, treevwObjects->minimumWidth()),
-                        std::max(rect.width() - rPlacement.intSplitterLeft, grpbxObjectInfo->minimumWidth())});
+  splttrMain->setSizes({std::max(intSplitterLeft, treevwObjects->minimumWidth()),
+                        std::max(rect.width() - intSplitterLeft, grpbxObjectInfo->minimumWidth())});
   if (rPlacement.wsWindowState == 2)
     setWindowState(Qt::WindowMaximized);
   else if (rPlacement.wsWindowState == 1)

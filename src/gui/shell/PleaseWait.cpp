@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -51,10 +53,7 @@ TfrmWait::TfrmWait(QWidget* pParent)
   LayOut();
   // An activation that arrives once the window is hidden again is passed on.
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* pWindow) {
-    if (pWindow && pWindow == windowHandle() && !isVisible())
-      QTimer::singleShot(0, this, [this] {
-        if (!isVisible()) ReturnKeyboard(false);
-      });
+    if (pWindow && pWindow == windowHandle() && !isVisible()) QTimer::singleShot(0, this, &TfrmWait::DropStaleKeyboard);
   });
 }
 
@@ -95,7 +94,26 @@ void TfrmWait::Start(const std::string& strMainTxt, bool lCancelbuttonVisible, b
   if (pScreen) move(pScreen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   show();
   raise();
+  WaitUntilOnScreen();
   repaint();
+}
+
+void TfrmWait::WaitUntilOnScreen() {
+  // A window manager maps and activates the dialog a little after show(). One hidden
+  // before that is still mapped and given the keyboard once it is gone from the
+  // program's view, and no key reaches the main window any more. So the dialog is on
+  // screen, with the keyboard, before the operation can end (or the wait gives up).
+  // Only an X11 window manager maps windows on its own time.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  QWindow* pWindow = windowHandle();
+  QElapsedTimer tmWaited;
+  tmWaited.start();
+  const auto Settled = [pWindow] { return pWindow->isExposed() && QGuiApplication::focusWindow() == pWindow; };
+  while (pWindow && isVisible() && !Settled() && tmWaited.elapsed() < kMaxWaitForScreenMs) {
+    // Only the window system's news: no input, and no timer of the program runs early.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+    if (!Settled()) QThread::msleep(2);
+  }
 }
 
 bool TfrmWait::UpdateProgress(float fltPct, const std::string& strExtraTxt) {
@@ -119,6 +137,12 @@ void TfrmWait::ShowPendingExtra() {
     lblExtrainfo->repaint();
   }
   FlExtraPending = false;
+}
+
+void TfrmWait::hideEvent(QHideEvent* pEvent) {
+  QDialog::hideEvent(pEvent);
+  // However the dialog went, the keyboard must not stay with it.
+  if (!pEvent->spontaneous()) QTimer::singleShot(0, this, &TfrmWait::DropStaleKeyboard);
 }
 
 bool TfrmWait::event(QEvent* pEvent) {
@@ -158,6 +182,20 @@ void TfrmWait::ReturnKeyboard(bool lStillShown) {
   // Asked of the window itself: Qt takes a window whose hidden dialog has the
   // keyboard as active already.
   if (pBack && pBack != this && pBack->isVisible() && pBack->windowHandle()) pBack->windowHandle()->requestActivate();
+}
+
+void TfrmWait::DropStaleKeyboard() {
+  if (isVisible() || QGuiApplication::focusWindow() != windowHandle()) return;
+  // The window system can leave the keyboard with this hidden window while it has in
+  // fact given it to the main window again, and then asking for the keyboard changes
+  // nothing: every key goes to the hidden dialog. Without its native window the
+  // program no longer counts it as the keyboard's owner; the next Start makes a new one.
+  destroy();
+  ReturnKeyboard(false);
+  // Once the window system has settled, a window left without the keyboard asks again.
+  QTimer::singleShot(kFocusSettleMs, this, [this] {
+    if (!isVisible() && !QGuiApplication::focusWindow()) ReturnKeyboard(false);
+  });
 }
 
 void TfrmWait::reject() {

@@ -18,6 +18,10 @@ class TfrmWait final : public QDialog, public TProgress {
   // How often UpdateProgress lets the window breathe: a human rate, so that a job
   // of tens of thousands of small steps is not slowed down by repainting.
   static constexpr int kDefaultPumpIntervalMs = 50;
+  // The longest Start waits for the window system to put the dialog on screen.
+  static constexpr int kMaxWaitForScreenMs = 300;
+  // How long after the dialog was hidden the window system may still move the keyboard.
+  static constexpr int kFocusSettleMs = 600;
 
   explicit TfrmWait(QWidget* pParent = nullptr);
 
@@ -40,6 +44,7 @@ class TfrmWait final : public QDialog, public TProgress {
 
  protected:
   bool event(QEvent* pEvent) override;
+  void hideEvent(QHideEvent* pEvent) override;
   void reject() override;
   void closeEvent(QCloseEvent* pEvent) override;
 
@@ -50,6 +55,8 @@ class TfrmWait final : public QDialog, public TProgress {
   void Pump();
   void ShowPendingExtra();
   void ReturnKeyboard(bool lStillShown);
+  void WaitUntilOnScreen();
+  void DropStaleKeyboard();
 
   bool FlCancelPressed = false;
   QElapsedTimer FtmStarted;
