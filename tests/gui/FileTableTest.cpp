@@ -24,6 +24,13 @@ TRTestObject Disc() {
                                         {'$', "PROG", 0x1900, 0x8023, kProgram, false}})};
 }
 
+// A second disc with the same files.
+TRTestObject Arcade() {
+  TRTestObject r = Disc();
+  r.strName = "ARCADE";
+  return r;
+}
+
 QStringList Column(const QTableWidget& r, int intColumn) {
   QStringList a;
   for (int i = 0; i < r.rowCount(); ++i) a.append(r.item(i, intColumn)->text());
@@ -72,6 +79,27 @@ class TFileTableTest : public QObject {
     QCOMPARE(Column(*pTable, 0), (QStringList{"$.NEWNAME"}));
   }
 
+  // The user's sort stays when the pane shows the object again or another one.
+  void TheUsersSortStaysAcrossReloads() {
+    TTestCard card;
+    card.Format({Disc(), Arcade()});
+    TGuiFixture f(card.pCard);
+    f.Open();
+    auto* pTree = Control<TObjectTree>(f.Main(), "treevwObjects");
+    pTree->setCurrentItem(f.Node({"Discs/tapes", "GAMES"}), 0, QItemSelectionModel::ClearAndSelect);
+    auto* pTable = Control<QTableWidget>(f.Main(), "strnggrdObjectFiles");
+    QCOMPARE(Column(*pTable, 0), (QStringList{"$.FILE", "$.PROG"}));
+    pTable->sortByColumn(4, Qt::AscendingOrder);  // a click on "Length"
+    QCOMPARE(Column(*pTable, 0), (QStringList{"$.PROG", "$.FILE"}));
+    pTree->setCurrentItem(f.Node({"Discs/tapes", "ARCADE"}), 0, QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(Column(*pTable, 0), (QStringList{"$.PROG", "$.FILE"}));
+    Control<QAction>(f.Main(), "actnRefreshTree")->trigger();
+    pTree->setCurrentItem(f.Node({"Discs/tapes", "GAMES"}), 0, QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(Column(*pTable, 0), (QStringList{"$.PROG", "$.FILE"}));
+    // A row is about a line of the table's font high, not the style's double height.
+    QVERIFY(pTable->rowHeight(0) < 2 * pTable->fontMetrics().height());
+  }
+
   void FindShowsTheObjectWithTheFileSelected() {
     TTestCard card;
     card.Format({Disc()});
@@ -92,9 +120,7 @@ class TFileTableTest : public QObject {
 
   void FoundFilesComeInTheCardsOrder() {
     TTestCard card;
-    TRTestObject rOther = Disc();
-    rOther.strName = "ARCADE";
-    card.Format({Disc(), rOther});
+    card.Format({Disc(), Arcade()});
     TGuiFixture f(card.pCard);
     f.Open();
     Control<QAction>(f.Main(), "actnFindFiles")->trigger();

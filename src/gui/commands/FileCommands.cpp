@@ -376,6 +376,7 @@ void TFileCommands::actnFindFilesExecute() {
   pFound->setSelectionBehavior(QAbstractItemView::SelectRows);
   pFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
   pFound->verticalHeader()->hide();
+  CompactRows(*pFound);
   pFound->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   // Found files come in the card's order until the user sorts otherwise; the header's
   // own first order would turn them round.

@@ -1,5 +1,7 @@
 #include "gui/view/FileTable.h"
 
+#include <QHeaderView>
+
 TFileTable::TFileTable(int intRows, int intColumns, QWidget* pParent) : QTableWidget(intRows, intColumns, pParent) {
   setDragEnabled(true);
   setDragDropMode(QAbstractItemView::DragOnly);
@@ -16,4 +18,10 @@ QMimeData* TFileTable::mimeData(const QList<QTableWidgetItem*>& aItems) const {
 void TFileTable::startDrag(Qt::DropActions) {
   // A move would have the view take the dragged rows out of the table.
   QTableWidget::startDrag(Qt::CopyAction);
+}
+
+void CompactRows(QTableView& rTable) {
+  rTable.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  rTable.verticalHeader()->setMinimumSectionSize(1);
+  rTable.verticalHeader()->setDefaultSectionSize(rTable.fontMetrics().height() + rTable.fontMetrics().height() / 3);
 }

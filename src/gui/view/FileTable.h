@@ -4,6 +4,7 @@
 // so no file manager ever takes a row away.
 
 #include <QMimeData>
+#include <QTableView>
 #include <QTableWidget>
 #include <functional>
 #include <memory>
@@ -26,3 +27,7 @@ class TFileTable final : public QTableWidget {
  private:
   TDragDataMaker FfnDragDataMaker;
 };
+
+// Rows a line of the table's font high (with a little room), as lists of files are
+// read line by line; the style's own rows are twice that.
+void CompactRows(QTableView& rTable);

@@ -136,6 +136,9 @@ TObjectDetails::TObjectDetails(TExplorerContext& rContext, TObjectTree& rTree, Q
   strnggrdObjectFiles->verticalHeader()->hide();
   strnggrdObjectFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   strnggrdObjectFiles->setFont(FixedPitchFont());
+  CompactRows(*strnggrdObjectFiles);
+  // By name until the user sorts otherwise; the header's own first order is descending.
+  strnggrdObjectFiles->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
   strnggrdObjectFiles->hide();
 
   auto* pLayout = new QVBoxLayout(this);
@@ -385,8 +388,8 @@ void TObjectDetails::ShowFiles(const TRZelto_CatalogueEntry& rEntry, const std::
     strnggrdObjectFiles->setItem(intRow, 4, Cell(FromLatin1(zelto::HexText(r.intLength, 6))));
     strnggrdObjectFiles->setItem(intRow, 5, Cell(r.intSector < 0 ? QString() : FromLatin1(zelto::HexText(static_cast<std::uint32_t>(r.intSector), 3))));
   }
+  // Sorted as the user last chose, for this object and the next.
   strnggrdObjectFiles->setSortingEnabled(true);
-  strnggrdObjectFiles->sortByColumn(0, Qt::AscendingOrder);
   strnggrdObjectFiles->show();
 }
 
