@@ -32,15 +32,7 @@ dd_discs=${DD_DISCS:-$discs}
 command -v python3 >/dev/null || { echo "python3 is needed to lay out the image" >&2; exit 2; }
 [ "$discs" -le "$objects" ] || { echo "DISCS must not exceed OBJECTS" >&2; exit 2; }
 
-work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/zelto-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
-export ZELTO_SETTINGS_FILE="$work/settings.ini"
-printf '[General]\nMMCDrive=%s\n' "$work/card.img" >settings.ini
-
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. "$here/bench_common.sh"
 
 echo "building a sparse ${card_mib} MiB card image: $objects objects, $discs DFS discs of $files files"
 "$zelto" mkimage card.img "${card_mib}M" >/dev/null

@@ -29,16 +29,7 @@ rounds=${ROUNDS:-3}
 [ -z "$previous" ] || [ -x "$previous" ] || { echo "no zelto binary at $previous" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "python3 is needed to lay out the image" >&2; exit 2; }
 
-work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/zelto-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
-export ZELTO_SETTINGS_FILE="$work/settings.ini"
-printf '[General]\nMMCDrive=%s\n' "$work/card.img" >settings.ini
-
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. "$here/bench_common.sh"
 # side_by_side NAME_A NAME_B: times run_a, then run_b, in each of the rounds; the best
 # times end in best_a and best_b.
 side_by_side() {
