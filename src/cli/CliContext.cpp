@@ -7,6 +7,8 @@
 #include "core/settings/SettingTable.h"
 #ifdef _WIN32
 #include "winsettings/RegistrySettingsKey.h"
+#elif defined(ZELTO_LAZY_QT)
+#include "cli/platform/QtPlatformLoader.h"
 #else
 #include "qtsettings/QtSettingsKey.h"
 #endif
@@ -16,7 +18,10 @@
 
 TCliContext::TCliContext(const TRCliGlobalOptions& rOptions)
     : FrOptions(rOptions), FrMessages(rOptions.lYes, rOptions.lNo) {
-#ifdef ZELTO_HAVE_UDISKS
+#ifdef ZELTO_LAZY_QT
+  FpQtPlatform = std::make_unique<TQtPlatformLoader>(FrMessages);
+  FpBroker = FpQtPlatform->NewDeviceBroker();
+#elif defined(ZELTO_HAVE_UDISKS)
   FpBroker = std::make_unique<TUDisksBroker>();
 #endif
 }
@@ -26,7 +31,11 @@ TCliContext::~TCliContext() = default;
 const TZeltoExplorerSettings& TCliContext::Settings() {
   if (!FrSettings) {
     FrSettings.emplace();
+#ifdef ZELTO_LAZY_QT
+    std::unique_ptr<TSettingsKey> pKey = FpQtPlatform->OpenSettingsKey();
+#else
     std::unique_ptr<TSettingsKey> pKey = OpenApplicationSettingsKey();
+#endif
     // Probing the drives opens devices, so it is done only when the key has no drive yet.
     bool lHasDrive = true;
     if (pKey->OpenKey()) {

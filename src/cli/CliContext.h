@@ -63,6 +63,9 @@ class TCliContext {
   TCliUserMessages FrMessages;
   TCliProgress FrProgress;
   std::optional<TZeltoExplorerSettings> FrSettings;
+#ifdef ZELTO_LAZY_QT
+  std::unique_ptr<class TQtPlatformLoader> FpQtPlatform;  // before the broker, which uses it
+#endif
   std::unique_ptr<TDeviceAccessBroker> FpBroker;
   std::unique_ptr<TZelto> FpZelto;
 };

@@ -3,7 +3,8 @@
 // catalogue lies in name order, so its addresses come scattered; a comparison sort of
 // a full card's entries costs several times what reading the catalogue does.
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -16,26 +17,41 @@ namespace zelto {
 // any sort by that key gives. Equal keys keep their earlier order.
 template <class T, class FKey>
 bool SortByDistinctKey(std::vector<T>& aItems, FKey fnKey) {
-  constexpr int kDigitBits = 11;  // three passes for 32 bits
-  constexpr int kPasses = (32 + kDigitBits - 1) / kDigitBits;
-  constexpr std::uint32_t kDigitMask = (1u << kDigitBits) - 1;
   const std::size_t intCount = aItems.size();
   if (intCount < 2) return true;
-  // Every pass's digit counts in one read.
-  std::vector<std::array<std::size_t, kDigitMask + 1>> aStart(kPasses);
+  // The keys are sorted as their distance from the lowest, less the low bits that they
+  // all share: a card's addresses lie a sector apart or more and span less than the
+  // card, so two passes of up to 12 bits mostly do where 32 bits would take three.
+  const auto intFirstKey = static_cast<std::uint32_t>(fnKey(aItems[0]));
+  std::uint32_t intLowest = intFirstKey, intHighest = intFirstKey, intDiffering = 0;
   for (const T& r : aItems) {
     const auto intKey = static_cast<std::uint32_t>(fnKey(r));
-    for (int p = 0; p < kPasses; ++p) ++aStart[p][(intKey >> (p * kDigitBits)) & kDigitMask];
+    intLowest = std::min(intLowest, intKey);
+    intHighest = std::max(intHighest, intKey);
+    intDiffering |= intKey - intFirstKey;
   }
+  if (intDiffering == 0) return false;  // every key is the same
+  const int intShift = std::countr_zero(intDiffering);
+  const int intBits = std::bit_width((intHighest - intLowest) >> intShift);
+  const int intPasses = (intBits + 11) / 12;
+  const int intDigitBits = (intBits + intPasses - 1) / intPasses;
+  const std::uint32_t intDigitMask = (1u << intDigitBits) - 1;
+  auto Digit = [&](const T& r, int intPass) {
+    const std::uint32_t intKey = (static_cast<std::uint32_t>(fnKey(r)) - intLowest) >> intShift;
+    return (intKey >> (intPass * intDigitBits)) & intDigitMask;
+  };
+  // Every pass's digit counts in one read.
+  std::vector<std::size_t> aStart(static_cast<std::size_t>(intPasses) << intDigitBits);
+  for (const T& r : aItems)
+    for (int p = 0; p < intPasses; ++p) ++aStart[(static_cast<std::size_t>(p) << intDigitBits) + Digit(r, p)];
   std::vector<T> aSorted(intCount);
-  const auto intFirstKey = static_cast<std::uint32_t>(fnKey(aItems[0]));
-  for (int p = 0; p < kPasses; ++p) {
-    const int intShift = p * kDigitBits;
+  for (int p = 0; p < intPasses; ++p) {
+    std::size_t* const pStart = aStart.data() + (static_cast<std::size_t>(p) << intDigitBits);
     // A digit that all keys share leaves the order as it is.
-    if (aStart[p][(intFirstKey >> intShift) & kDigitMask] == intCount) continue;
+    if (pStart[Digit(aItems[0], p)] == intCount) continue;
     std::size_t intSum = 0;
-    for (std::size_t& intStart : aStart[p]) intSum += std::exchange(intStart, intSum);
-    for (T& r : aItems) aSorted[aStart[p][(static_cast<std::uint32_t>(fnKey(r)) >> intShift) & kDigitMask]++] = std::move(r);
+    for (std::size_t d = 0; d <= intDigitMask; ++d) intSum += std::exchange(pStart[d], intSum);
+    for (T& r : aItems) aSorted[pStart[Digit(r, p)]++] = std::move(r);
     aItems.swap(aSorted);
   }
   for (std::size_t k = 1; k < intCount; ++k) {

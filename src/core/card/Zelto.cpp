@@ -236,40 +236,53 @@ std::int64_t TZelto::FindDamage() {
       FstrFirstDamage = "entry " + std::to_string(k) + " (\"" + EntryName(FpLoadedEntries[k]) + "\") " + strWhat;
     }
   };
-  // The entries' numbers, to be put in address order: small, so that sorting a full
-  // card's catalogue touches little memory besides the entries themselves.
-  std::vector<std::uint32_t> aOrder(FintLoadedEntries);
+  // Each entry as its address (high half) and number (low half), with its size
+  // beside it: sorting and walking these touches 12 bytes an entry, where reading
+  // the entries themselves in address order would miss the cache at every step.
+  std::vector<std::uint64_t> aOrder(FintLoadedEntries);
+  std::vector<std::uint32_t> aSize(FintLoadedEntries);
   for (std::size_t k = 0; k < FintLoadedEntries; ++k) {
-    const auto [intFrom, intTo] = Stretch(FpLoadedEntries[k]);
+    const TRZelto_CatalogueEntry& rEntry = FpLoadedEntries[k];
+    const auto [intFrom, intTo] = Stretch(rEntry);
     intLowest = std::min(intLowest, intFrom);
     if (intFrom < intCatalogueEnd) {
       Mark(k, "lies inside the catalogue area");
     } else if (intTo > intLimit) {
       Mark(k, "ends beyond the usable size of the card");
     }
-    aOrder[k] = static_cast<std::uint32_t>(k);
+    aOrder[k] = std::uint64_t{rEntry.intMMCAddress} << 32 | k;
+    aSize[k] = rEntry.intSizeInBytes;
   }
+  const auto StretchOf = [&aSize](std::uint64_t intItem) {
+    const std::int64_t intAddress = static_cast<std::int64_t>(intItem >> 32);
+    return std::pair<std::int64_t, std::int64_t>{intAddress - kObjectHeaderSize,
+                                                  intAddress + aSize[static_cast<std::uint32_t>(intItem)]};
+  };
   // Sorted by start, a stretch overlaps another exactly when it starts before the
   // furthest end seen so far. Where two entries start at one address (a damaged
   // card), the comparison sort decides their order, as it always has, so that the
   // damage texts stay the same.
   const TRZelto_CatalogueEntry* const pEntries = FpLoadedEntries;
-  if (SortByDistinctKey(aOrder, [pEntries](std::uint32_t k) { return pEntries[k].intMMCAddress; })) {
+  if (SortByDistinctKey(aOrder, [](std::uint64_t intItem) { return static_cast<std::uint32_t>(intItem >> 32); })) {
     // In this order the stretches are also the occupied list, which is then ready.
     FaOccupied.clear();
     FaOccupied.reserve(aOrder.size());
-    for (const std::uint32_t k : aOrder) FaOccupied.push_back(Stretch(pEntries[k]));
+    for (const std::uint64_t intItem : aOrder) FaOccupied.push_back(StretchOf(intItem));
     FlOccupiedBuilt = true;
   } else {
-    for (std::size_t k = 0; k < aOrder.size(); ++k) aOrder[k] = static_cast<std::uint32_t>(k);
-    std::sort(aOrder.begin(), aOrder.end(), [pEntries](std::uint32_t a, std::uint32_t b) {
+    std::vector<std::uint32_t> aIndex(FintLoadedEntries);
+    for (std::size_t k = 0; k < aIndex.size(); ++k) aIndex[k] = static_cast<std::uint32_t>(k);
+    std::sort(aIndex.begin(), aIndex.end(), [pEntries](std::uint32_t a, std::uint32_t b) {
       return Stretch(pEntries[a]).first < Stretch(pEntries[b]).first;
     });
+    for (std::size_t k = 0; k < aIndex.size(); ++k)
+      aOrder[k] = std::uint64_t{pEntries[aIndex[k]].intMMCAddress} << 32 | aIndex[k];
   }
   std::size_t intFurthest = FintLoadedEntries;  // none yet
   std::int64_t intFurthestTo = 0;
-  for (const std::uint32_t k : aOrder) {
-    const auto [intFrom, intTo] = Stretch(pEntries[k]);
+  for (const std::uint64_t intItem : aOrder) {
+    const auto k = static_cast<std::uint32_t>(intItem);
+    const auto [intFrom, intTo] = StretchOf(intItem);
     if (intTo <= intFrom) continue;  // an entry without space overlaps nothing
     if (intFurthest != FintLoadedEntries && intFrom < intFurthestTo) {
       Mark(k, "overlaps \"" + EntryName(pEntries[intFurthest]) + "\"");
@@ -382,7 +395,7 @@ void TZelto::ReadCatalogue() {
     FrGlobalHeader.intCatalogueEntries = intCount;
     FrGlobalHeader.intFreePointer = static_cast<std::uint32_t>(std::max<std::int64_t>(intLowest, 0));
     FlFreespaceMapStale = true;
-    FindLostObjects(intCardFreePointer);
+    FindLostObjects(intCardFreePointer, intLowest);
   }
   FlCatalogueDirty = false;
   FlOnlyAppended = true;
@@ -395,7 +408,7 @@ bool TZelto::ReadCatalogueEntries(std::uint32_t intCount) {
   const std::size_t intSector = FintMMCDeviceSectorsize;
   const std::size_t intBytes = kHeaderSize + std::size_t{kEntrySize} * intCount;
   const std::size_t intWhole = (intBytes + intSector - 1) / intSector * intSector;
-  FpLoadedBlock.reset(new std::uint8_t[intWhole]);
+  FpLoadedBlock = zelto::NewLargeBlock(intWhole);
   // Entries are plain 64-byte records, so the bytes behind the header are the entries.
   FpLoadedEntries = reinterpret_cast<TRZelto_CatalogueEntry*>(FpLoadedBlock.get() + kHeaderSize);
   FintLoadedEntries = intCount;
@@ -855,8 +868,10 @@ std::int64_t TZelto::intTotalUsed() const {
   if (!FlZeltoValidZelto) return 0;
   std::int64_t intUsed = RoundUp(kHeaderSize + std::int64_t{kEntrySize} * FaZeltoCatalogue.size(),
                                  FintMMCDeviceSectorsize ? FintMMCDeviceSectorsize : 512);
-  for (const PRZelto_CatalogueEntry p : FaZeltoCatalogue)
-    intUsed += std::int64_t{p->intSizeInBytes} + kObjectHeaderSize;
+  // The occupied list holds each entry's stretch (header and bytes) side by side,
+  // where the entries themselves lie a cache line apart.
+  EnsureOccupied();
+  for (const auto& [intFrom, intTo] : FaOccupied) intUsed += intTo - intFrom;
   return intUsed;
 }
 

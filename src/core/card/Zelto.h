@@ -67,6 +67,7 @@
 #include "core/card/BlockDevice.h"
 #include "core/card/DebugLog.h"
 #include "core/card/ZeltoRecords.h"
+#include "core/common/LargeBlock.h"
 #include "core/settings/Settings.h"
 #include "core/ui/UserMessages.h"
 
@@ -241,7 +242,8 @@ class TZelto {
   void ForgetCardCatalogue();
   bool ClaimCard();
   std::int64_t FindDamage();
-  void FindLostObjects(std::uint32_t intCardFreePointer);
+  // intLowestAny: the lowest header address of all entries, as FindDamage gave it.
+  void FindLostObjects(std::uint32_t intCardFreePointer, std::int64_t intLowestAny);
   bool MarkHeaderBlock(const TRZelto_CatalogueEntry& rEntry, bool lRewriteCopy, const TRZelto_CatalogueEntry& rCopy,
                        zelto::TObjectHeaderState state);
   bool OpenDevice(bool& lAlreadyOpen);
@@ -351,7 +353,7 @@ class TZelto {
 
   std::vector<PRZelto_CatalogueEntry> FaZeltoCatalogue;  // owned records
   // Entries loaded from the card live in one block; later ones are allocated singly.
-  std::unique_ptr<std::uint8_t[]> FpLoadedBlock;  // the catalogue area as read
+  zelto::TLargeBlock FpLoadedBlock;  // the catalogue area as read
   TRZelto_CatalogueEntry* FpLoadedEntries = nullptr;
   std::size_t FintLoadedEntries = 0;
   std::size_t FintSinglyAllocated = 0;

@@ -41,15 +41,16 @@ bool TZelto::MarkHeaderBlock(const TRZelto_CatalogueEntry& rEntry, bool lRewrite
   return WriteRawBytes(&rNew, intAt, sizeof rNew);
 }
 
-void TZelto::FindLostObjects(std::uint32_t intCardFreePointer) {
+void TZelto::FindLostObjects(std::uint32_t intCardFreePointer, std::int64_t intLowestAny) {
   const std::int64_t intLimit = WindowLimit();
   const std::int64_t intCatalogueEnd = kHeaderSize + std::int64_t{kEntrySize} * FintLoadedEntries;
-  std::int64_t intLowest = std::max<std::int64_t>(intLimit, 0);  // of the intact entries
-  std::int64_t intLowestAny = intLowest;
-  for (std::size_t k = 0; k < FintLoadedEntries; ++k) {
-    const std::int64_t intFrom = std::int64_t{FpLoadedEntries[k].intMMCAddress} - kObjectHeaderSize;
-    intLowestAny = std::min(intLowestAny, intFrom);
-    if (FaDamage.empty() || !FaDamage.count(&FpLoadedEntries[k])) intLowest = std::min(intLowest, intFrom);
+  std::int64_t intLowest = intLowestAny;  // of the intact entries
+  if (!FaDamage.empty()) {
+    intLowest = std::max<std::int64_t>(intLimit, 0);
+    for (std::size_t k = 0; k < FintLoadedEntries; ++k) {
+      const std::int64_t intFrom = std::int64_t{FpLoadedEntries[k].intMMCAddress} - kObjectHeaderSize;
+      if (!FaDamage.count(&FpLoadedEntries[k])) intLowest = std::min(intLowest, intFrom);
+    }
   }
   const std::int64_t intSlotsEnd = std::min(intLowestAny, intLimit);
   TRZelto_CatalogueEntry rBehind{};

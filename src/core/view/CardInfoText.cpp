@@ -2,7 +2,9 @@
 
 #include "core/common/HexText.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "core/card/Zelto.h"
@@ -104,8 +106,19 @@ std::vector<std::string> SummaryLines(const TRCardInfo& rInfo, bool lShowNumbers
 
 // A 32-bit number as the 10 hex digits (zero-padded) that a map line shows, written at p.
 void PutTenHexDigits(char* p, std::uint32_t intValue) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int k = 9; k >= 0; --k, intValue >>= 4) p[k] = kDigits[intValue & 0x0F];
+  // Two digits a byte: a full card's map has tens of thousands of lines.
+  static constexpr auto kPairs = [] {
+    std::array<char, 512> a{};
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int k = 0; k < 256; ++k) {
+      a[static_cast<std::size_t>(2 * k)] = kDigits[k >> 4];
+      a[static_cast<std::size_t>(2 * k + 1)] = kDigits[k & 0x0F];
+    }
+    return a;
+  }();
+  p[0] = '0';
+  p[1] = '0';
+  for (int k = 4; k >= 1; --k, intValue >>= 8) std::memcpy(p + 2 * k, &kPairs[2 * (intValue & 0xFF)], 2);
 }
 
 // Appends one block's line of the free-space map, without a line end. A card used for

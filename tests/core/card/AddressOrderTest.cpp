@@ -33,6 +33,12 @@ TEST(AddressOrder, SortsByKeyAndTellsWhetherKeysDiffer) {
       {"only high bits differ", {0x40000000u, 0x20000000u, 0x10000000u}, true},
       {"equal keys keep their order", {0x1200u, 0x400u, 0x1200u, 0x400u, 0x1200u}, false},
       {"all equal", {5, 5, 5}, false},
+      // Keys are sorted relative to the lowest, less their shared low bits.
+      {"shared low bits, one pass", {0x7000u + 0x40u, 0x1000u + 0x40u, 0x3000u + 0x40u}, true},
+      {"shared low bits, two passes", {0x00200040u, 0x7FE00040u, 0x00000040u, 0x3FE00040u}, true},
+      {"a 13-bit range split in two digits", {0x1FFFu, 0x1000u, 0x0FFFu, 0x0001u, 0x1001u}, true},
+      {"both ends of the 32 bits", {0xFFFFFFFFu, 0u, 0x80000000u, 0x7FFFFFFFu, 1u}, true},
+      {"lowest key not first", {9, 3, 9, 3}, false},
   };
   for (const TOrderCase& c : aCases) {
     std::vector<TKeyed> aItems = Numbered(c.aKeys);
