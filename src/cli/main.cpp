@@ -44,7 +44,18 @@ int main() {
   return RunZelto(WideArguments());
 }
 #else
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Large work arrays (a full card's catalogue has 65,535 entries) from the heap, where
+  // freed ones are used again: mapped afresh, each would cost its page faults and an
+  // unmap, and loading a full card makes several.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
   std::vector<std::string> aArgs;
   for (int i = 1; i < argc; ++i) aArgs.emplace_back(argv[i]);
   return RunZelto(aArgs);

@@ -209,13 +209,13 @@ TCliTest::TRStarted TCliTest::Start(const std::vector<std::string>& aArgs, int f
   const std::string strOut = (FDir / (".stdout" + std::to_string(FintStarted))).string();
   const std::string strErr = (FDir / (".stderr" + std::to_string(FintStarted))).string();
   std::vector<std::string> aArgv = aRunPrefix;
-  aArgv.push_back(ZELTO_BINARY);
+  aArgv.push_back(strProgram.empty() ? ZELTO_BINARY : strProgram);
   aArgv.insert(aArgv.end(), aArgs.begin(), aArgs.end());
   std::vector<char*> apArgv;
   for (std::string& s : aArgv) apArgv.push_back(s.data());
   apArgv.push_back(nullptr);
-  std::vector<std::string> aEnv = {"ZELTO_SETTINGS_FILE=" + (FDir / strSettings).string(), "HOME=" + FDir.string(),
-                                   "LC_ALL=C", "PATH=/usr/bin:/bin"};
+  std::vector<std::string> aEnv = {"HOME=" + FDir.string(), "LC_ALL=C", "PATH=/usr/bin:/bin"};
+  if (!lNativeSettings) aEnv.push_back("ZELTO_SETTINGS_FILE=" + (FDir / strSettings).string());
   aEnv.insert(aEnv.end(), aExtraEnvironment.begin(), aExtraEnvironment.end());
   std::vector<char*> apEnv;
   for (std::string& s : aEnv) apEnv.push_back(s.data());

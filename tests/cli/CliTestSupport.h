@@ -86,6 +86,10 @@ class TCliTest : public ::testing::Test {
   // options), and more NAME=VALUE pairs for the environment.
   std::vector<std::string> aRunPrefix;
   std::vector<std::string> aExtraEnvironment;
+  // For the runs that follow (POSIX): the user's own settings under HOME (the test's
+  // folder) instead of the test's settings file, and another zelto program to run.
+  bool lNativeSettings = false;
+  std::string strProgram;
 
  private:
   mutable int FintStarted = 0;  // names each run's output files

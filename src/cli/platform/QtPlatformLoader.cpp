@@ -162,7 +162,7 @@ const TRQtPlatformApi* TQtPlatformLoader::Api(std::string& strError) {
         FpApi = reinterpret_cast<TQtPlatformApiFunction>(pFunction)();
       if (!FpApi) FstrLoadError = std::string("it lacks ") + kQtPlatformApiSymbol;
     } else if (FstrLoadError.empty()) {
-      FstrLoadError = "it is not installed beside zelto";
+      FstrLoadError = "it was not found";
     }
   }
   if (!FpApi)
@@ -171,13 +171,14 @@ const TRQtPlatformApi* TQtPlatformLoader::Api(std::string& strError) {
   return FpApi;
 }
 
-std::unique_ptr<TSettingsKey> TQtPlatformLoader::NewQtSettingsKey(const std::string& strIniFile) {
+std::unique_ptr<TSettingsKey> TQtPlatformLoader::NewQtSettingsKey(const std::string& strIniFile, bool lValuesRead) {
   std::string strError;
   const TRQtPlatformApi* pApi = Api(strError);
   void* pSettings = pApi ? pApi->NewSettings(strIniFile.empty() ? nullptr : strIniFile.c_str()) : nullptr;
   if (!pSettings) {
     if (strError.empty()) strError = "The settings store could not be made.";
-    FrMessages.Warning("Warning - The settings could not be read or written, so the defaults are used.\n" + strError);
+    FrMessages.Warning(lValuesRead ? "Warning - The settings could not be saved.\n" + strError
+                                   : "Warning - The settings could not be read, so the defaults are used.\n" + strError);
     return nullptr;
   }
   return std::make_unique<TModuleSettingsKey>(*pApi, pSettings);
@@ -199,14 +200,14 @@ std::unique_ptr<TSettingsKey> TQtPlatformLoader::OpenSettingsKey() {
                                       FileExists});
 #endif
   }
-  auto fnFullStore = [this, strNamed] { return NewQtSettingsKey(strNamed); };
   if (strFile) {
     if (const std::optional<std::string> strText = ReadWholeFile(*strFile)) {
       if (auto aValues = ReadPlainIniValues(*strText))
-        return std::make_unique<TPlainIniSettingsKey>(std::move(*aValues), fnFullStore);
+        return std::make_unique<TPlainIniSettingsKey>(std::move(*aValues),
+                                                      [this, strNamed] { return NewQtSettingsKey(strNamed, true); });
     }
   }
-  std::unique_ptr<TSettingsKey> pKey = fnFullStore();
+  std::unique_ptr<TSettingsKey> pKey = NewQtSettingsKey(strNamed, false);
   if (pKey) return pKey;
   // No store at all: a key with no values that drops every write, so the defaults apply.
   return std::make_unique<TPlainIniSettingsKey>(std::map<std::string, std::string>{}, nullptr);

@@ -27,7 +27,9 @@ class TQtPlatformLoader {
   const struct TRQtPlatformApi* Api(std::string& strError);
 
  private:
-  std::unique_ptr<TSettingsKey> NewQtSettingsKey(const std::string& strIniFile);
+  // The module's store; null, with a warning shown, when it cannot be had.
+  // lValuesRead: the values were read without it, only saving them needs it.
+  std::unique_ptr<TSettingsKey> NewQtSettingsKey(const std::string& strIniFile, bool lValuesRead);
 
   TUserMessages& FrMessages;
   const struct TRQtPlatformApi* FpApi = nullptr;

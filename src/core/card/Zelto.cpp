@@ -263,27 +263,12 @@ std::int64_t TZelto::FindDamage() {
   // card), the comparison sort decides their order, as it always has, so that the
   // damage texts stay the same.
   const TRZelto_CatalogueEntry* const pEntries = FpLoadedEntries;
-  if (SortByDistinctKey(aOrder, [](std::uint64_t intItem) { return static_cast<std::uint32_t>(intItem >> 32); })) {
-    // In this order the stretches are also the occupied list, which is then ready.
-    FaOccupied.clear();
-    FaOccupied.reserve(aOrder.size());
-    for (const std::uint64_t intItem : aOrder) FaOccupied.push_back(StretchOf(intItem));
-    FlOccupiedBuilt = true;
-  } else {
-    std::vector<std::uint32_t> aIndex(FintLoadedEntries);
-    for (std::size_t k = 0; k < aIndex.size(); ++k) aIndex[k] = static_cast<std::uint32_t>(k);
-    std::sort(aIndex.begin(), aIndex.end(), [pEntries](std::uint32_t a, std::uint32_t b) {
-      return Stretch(pEntries[a]).first < Stretch(pEntries[b]).first;
-    });
-    for (std::size_t k = 0; k < aIndex.size(); ++k)
-      aOrder[k] = std::uint64_t{pEntries[aIndex[k]].intMMCAddress} << 32 | aIndex[k];
-  }
   std::size_t intFurthest = FintLoadedEntries;  // none yet
   std::int64_t intFurthestTo = 0;
-  for (const std::uint64_t intItem : aOrder) {
+  auto CheckOverlap = [&](std::uint64_t intItem, std::pair<std::int64_t, std::int64_t> rStretch) {
     const auto k = static_cast<std::uint32_t>(intItem);
-    const auto [intFrom, intTo] = StretchOf(intItem);
-    if (intTo <= intFrom) continue;  // an entry without space overlaps nothing
+    const auto [intFrom, intTo] = rStretch;
+    if (intTo <= intFrom) return;  // an entry without space overlaps nothing
     if (intFurthest != FintLoadedEntries && intFrom < intFurthestTo) {
       Mark(k, "overlaps \"" + EntryName(pEntries[intFurthest]) + "\"");
       Mark(intFurthest, "overlaps \"" + EntryName(pEntries[k]) + "\"");
@@ -291,6 +276,27 @@ std::int64_t TZelto::FindDamage() {
     if (intFurthest == FintLoadedEntries || intTo > intFurthestTo) {
       intFurthest = k;
       intFurthestTo = intTo;
+    }
+  };
+  if (SortByDistinctKey(aOrder, [](std::uint64_t intItem) { return static_cast<std::uint32_t>(intItem >> 32); })) {
+    // In this order the stretches are also the occupied list, which is then ready.
+    FaOccupied.clear();
+    FaOccupied.reserve(aOrder.size());
+    for (const std::uint64_t intItem : aOrder) {
+      const auto rStretch = StretchOf(intItem);
+      FaOccupied.push_back(rStretch);
+      CheckOverlap(intItem, rStretch);
+    }
+    FlOccupiedBuilt = true;
+  } else {
+    std::vector<std::uint32_t> aIndex(FintLoadedEntries);
+    for (std::size_t k = 0; k < aIndex.size(); ++k) aIndex[k] = static_cast<std::uint32_t>(k);
+    std::sort(aIndex.begin(), aIndex.end(), [pEntries](std::uint32_t a, std::uint32_t b) {
+      return Stretch(pEntries[a]).first < Stretch(pEntries[b]).first;
+    });
+    for (const std::uint32_t k : aIndex) {
+      const std::uint64_t intItem = std::uint64_t{pEntries[k].intMMCAddress} << 32 | k;
+      CheckOverlap(intItem, StretchOf(intItem));
     }
   }
   return intLowest;

@@ -122,14 +122,16 @@ void PutTenHexDigits(char* p, std::uint32_t intValue) {
 }
 
 // Appends one block's line of the free-space map, without a line end. A card used for
-// years has tens of thousands of blocks, so a hex line is put together in place.
+// years has tens of thousands of blocks, so a hex line's digits are put in place in
+// the text (a line built beside it and copied in would be read back at once).
 void AppendFreeBlockLine(std::string& str, const TRZelto_FreespaceBlock& rBlock, bool lShowNumbersInHex,
                          const std::string& strThousandsSeparator) {
   if (lShowNumbersInHex) {
-    char aLine[] = "     AAAAAAAAAA     LLLLLLLLLL";
-    PutTenHexDigits(aLine + 5, rBlock.intStartAddress);
-    PutTenHexDigits(aLine + 20, rBlock.intLength);
-    str.append(aLine, sizeof aLine - 1);
+    static constexpr char kLine[] = "     AAAAAAAAAA     LLLLLLLLLL";
+    const std::size_t intAt = str.size();
+    str.append(kLine, sizeof kLine - 1);
+    PutTenHexDigits(str.data() + intAt + 5, rBlock.intStartAddress);
+    PutTenHexDigits(str.data() + intAt + 20, rBlock.intLength);
   } else {
     str.append(2, ' ').append(zelto::FormatGroupedNumber(rBlock.intStartAddress, strThousandsSeparator, 13));
     str.append(2, ' ').append(zelto::FormatGroupedNumber(rBlock.intLength, strThousandsSeparator, 13));
