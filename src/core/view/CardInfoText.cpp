@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "core/card/Zelto.h"
 
@@ -121,17 +122,25 @@ void PutTenHexDigits(char* p, std::uint32_t intValue) {
   for (int k = 4; k >= 1; --k, intValue >>= 8) std::memcpy(p + 2 * k, &kPairs[2 * (intValue & 0xFF)], 2);
 }
 
-// Appends one block's line of the free-space map, without a line end. A card used for
-// years has tens of thousands of blocks, so a hex line's digits are put in place in
-// the text (a line built beside it and copied in would be read back at once).
+constexpr char kHexBlockLine[] = "     AAAAAAAAAA     LLLLLLLLLL";
+constexpr std::size_t kHexBlockLineLength = sizeof kHexBlockLine - 1;
+
+// Puts one block's hex line of the free-space map, without a line end, at p. A card
+// used for years has tens of thousands of blocks, so the line is made in place (one
+// built beside the text and copied in would be read back at once).
+void PutHexBlockLine(char* p, const TRZelto_FreespaceBlock& rBlock) {
+  std::memcpy(p, kHexBlockLine, kHexBlockLineLength);
+  PutTenHexDigits(p + 5, rBlock.intStartAddress);
+  PutTenHexDigits(p + 20, rBlock.intLength);
+}
+
+// Appends one block's line of the free-space map, without a line end.
 void AppendFreeBlockLine(std::string& str, const TRZelto_FreespaceBlock& rBlock, bool lShowNumbersInHex,
                          const std::string& strThousandsSeparator) {
   if (lShowNumbersInHex) {
-    static constexpr char kLine[] = "     AAAAAAAAAA     LLLLLLLLLL";
     const std::size_t intAt = str.size();
-    str.append(kLine, sizeof kLine - 1);
-    PutTenHexDigits(str.data() + intAt + 5, rBlock.intStartAddress);
-    PutTenHexDigits(str.data() + intAt + 20, rBlock.intLength);
+    str.resize(intAt + kHexBlockLineLength);
+    PutHexBlockLine(str.data() + intAt, rBlock);
   } else {
     str.append(2, ' ').append(zelto::FormatGroupedNumber(rBlock.intStartAddress, strThousandsSeparator, 13));
     str.append(2, ' ').append(zelto::FormatGroupedNumber(rBlock.intLength, strThousandsSeparator, 13));
@@ -162,6 +171,25 @@ void WriteCardInfo(std::ostream& rOut, const TZelto& rZelto, bool lShowNumbersIn
   for (const std::string& strLine : SummaryLines(rInfo, lShowNumbersInHex, strThousandsSeparator)) {
     strText += strLine;
     strText += '\n';
+  }
+  if (rInfo.lValidDevice && rInfo.lValidZelto && lShowNumbersInHex) {
+    // Lines of one length, put straight into a piece of the output.
+    rOut.write(strText.data(), static_cast<std::streamsize>(strText.size()));
+    constexpr std::size_t kLineLength = kHexBlockLineLength + 1;
+    constexpr std::size_t kLines = 2048;
+    std::vector<char> aPiece(kLines * kLineLength);
+    std::size_t intLines = 0;
+    for (const TRZelto_FreespaceBlock& rBlock : rZelto.aFreespaceMap()) {
+      char* p = aPiece.data() + intLines * kLineLength;
+      PutHexBlockLine(p, rBlock);
+      p[kHexBlockLineLength] = '\n';
+      if (++intLines == kLines) {
+        rOut.write(aPiece.data(), static_cast<std::streamsize>(aPiece.size()));
+        intLines = 0;
+      }
+    }
+    rOut.write(aPiece.data(), static_cast<std::streamsize>(intLines * kLineLength));
+    return;
   }
   if (rInfo.lValidDevice && rInfo.lValidZelto) {
     // Written in pieces, so that a map of tens of thousands of lines needs no text of its size.
