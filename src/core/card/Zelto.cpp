@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -236,11 +237,10 @@ std::int64_t TZelto::FindDamage() {
       FstrFirstDamage = "entry " + std::to_string(k) + " (\"" + EntryName(FpLoadedEntries[k]) + "\") " + strWhat;
     }
   };
-  // Each entry as its address (high half) and number (low half), with its size
-  // beside it: sorting and walking these touches 12 bytes an entry, where reading
-  // the entries themselves in address order would miss the cache at every step.
+  // Each entry as its address (high half) and size (low half): sorting and walking
+  // these touches 8 bytes an entry, where reading the entries themselves in address
+  // order would miss the cache at every step.
   std::vector<std::uint64_t> aOrder(FintLoadedEntries);
-  std::vector<std::uint32_t> aSize(FintLoadedEntries);
   for (std::size_t k = 0; k < FintLoadedEntries; ++k) {
     const TRZelto_CatalogueEntry& rEntry = FpLoadedEntries[k];
     const auto [intFrom, intTo] = Stretch(rEntry);
@@ -250,25 +250,47 @@ std::int64_t TZelto::FindDamage() {
     } else if (intTo > intLimit) {
       Mark(k, "ends beyond the usable size of the card");
     }
-    aOrder[k] = std::uint64_t{rEntry.intMMCAddress} << 32 | k;
-    aSize[k] = rEntry.intSizeInBytes;
+    aOrder[k] = std::uint64_t{rEntry.intMMCAddress} << 32 | rEntry.intSizeInBytes;
   }
-  const auto StretchOf = [&aSize](std::uint64_t intItem) {
-    const std::int64_t intAddress = static_cast<std::int64_t>(intItem >> 32);
-    return std::pair<std::int64_t, std::int64_t>{intAddress - kObjectHeaderSize,
-                                                  intAddress + aSize[static_cast<std::uint32_t>(intItem)]};
-  };
   // Sorted by start, a stretch overlaps another exactly when it starts before the
-  // furthest end seen so far. Where two entries start at one address (a damaged
-  // card), the comparison sort decides their order, as it always has, so that the
-  // damage texts stay the same.
+  // furthest end seen so far; in that order the stretches are also the occupied
+  // list. An intact card is done so.
+  if (SortByDistinctKey(aOrder, [](std::uint64_t intItem) { return static_cast<std::uint32_t>(intItem >> 32); })) {
+    FaOccupied.clear();
+    FaOccupied.reserve(aOrder.size());
+    std::int64_t intFurthestTo = std::numeric_limits<std::int64_t>::min();
+    bool lOverlap = false;
+    for (const std::uint64_t intItem : aOrder) {
+      const auto intAddress = static_cast<std::int64_t>(intItem >> 32);
+      const std::int64_t intFrom = intAddress - kObjectHeaderSize;
+      const std::int64_t intTo = intAddress + static_cast<std::uint32_t>(intItem);
+      if (intFrom < intFurthestTo) {
+        lOverlap = true;
+        break;
+      }
+      intFurthestTo = std::max(intFurthestTo, intTo);
+      FaOccupied.emplace_back(intFrom, intTo);
+    }
+    if (!lOverlap) {
+      FlOccupiedBuilt = true;
+      return intLowest;
+    }
+    FaOccupied.clear();
+  }
+  // Overlapping entries, or two at one address: a damaged card. Each overlap is marked
+  // on both entries, in the order of a comparison sort of the entries by start, as it
+  // always has been, so that the damage texts stay the same.
   const TRZelto_CatalogueEntry* const pEntries = FpLoadedEntries;
+  std::vector<std::uint32_t> aIndex(FintLoadedEntries);
+  for (std::size_t k = 0; k < aIndex.size(); ++k) aIndex[k] = static_cast<std::uint32_t>(k);
+  std::sort(aIndex.begin(), aIndex.end(), [pEntries](std::uint32_t a, std::uint32_t b) {
+    return Stretch(pEntries[a]).first < Stretch(pEntries[b]).first;
+  });
   std::size_t intFurthest = FintLoadedEntries;  // none yet
   std::int64_t intFurthestTo = 0;
-  auto CheckOverlap = [&](std::uint64_t intItem, std::pair<std::int64_t, std::int64_t> rStretch) {
-    const auto k = static_cast<std::uint32_t>(intItem);
-    const auto [intFrom, intTo] = rStretch;
-    if (intTo <= intFrom) return;  // an entry without space overlaps nothing
+  for (const std::uint32_t k : aIndex) {
+    const auto [intFrom, intTo] = Stretch(pEntries[k]);
+    if (intTo <= intFrom) continue;  // an entry without space overlaps nothing
     if (intFurthest != FintLoadedEntries && intFrom < intFurthestTo) {
       Mark(k, "overlaps \"" + EntryName(pEntries[intFurthest]) + "\"");
       Mark(intFurthest, "overlaps \"" + EntryName(pEntries[k]) + "\"");
@@ -276,27 +298,6 @@ std::int64_t TZelto::FindDamage() {
     if (intFurthest == FintLoadedEntries || intTo > intFurthestTo) {
       intFurthest = k;
       intFurthestTo = intTo;
-    }
-  };
-  if (SortByDistinctKey(aOrder, [](std::uint64_t intItem) { return static_cast<std::uint32_t>(intItem >> 32); })) {
-    // In this order the stretches are also the occupied list, which is then ready.
-    FaOccupied.clear();
-    FaOccupied.reserve(aOrder.size());
-    for (const std::uint64_t intItem : aOrder) {
-      const auto rStretch = StretchOf(intItem);
-      FaOccupied.push_back(rStretch);
-      CheckOverlap(intItem, rStretch);
-    }
-    FlOccupiedBuilt = true;
-  } else {
-    std::vector<std::uint32_t> aIndex(FintLoadedEntries);
-    for (std::size_t k = 0; k < aIndex.size(); ++k) aIndex[k] = static_cast<std::uint32_t>(k);
-    std::sort(aIndex.begin(), aIndex.end(), [pEntries](std::uint32_t a, std::uint32_t b) {
-      return Stretch(pEntries[a]).first < Stretch(pEntries[b]).first;
-    });
-    for (const std::uint32_t k : aIndex) {
-      const std::uint64_t intItem = std::uint64_t{pEntries[k].intMMCAddress} << 32 | k;
-      CheckOverlap(intItem, StretchOf(intItem));
     }
   }
   return intLowest;

@@ -56,6 +56,14 @@ QString DragFileName(const QString& strProposed, const QString& strExt, QSet<QSt
   return strUnique;
 }
 
+std::unique_ptr<QTemporaryDir> NewDragFolder(TUserMessages& rMessages, const std::string& strWhat) {
+  auto pFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zeltoexplorer-drag-XXXXXX"));
+  if (pFolder->isValid()) return pFolder;
+  rMessages.Error("Could not create a temporary folder in '" + QDir::toNativeSeparators(QDir::tempPath()).toStdString() +
+                  "' for the dragged " + strWhat + ".");
+  return nullptr;
+}
+
 std::unique_ptr<QMimeData> TObjectCommands::MakeDragMimeData(const std::vector<TMyTreeNode*>& aNodes) {
   // Nothing is read while the card is being changed.
   if (!lDropAllowed()) return nullptr;
@@ -69,12 +77,8 @@ std::unique_ptr<QMimeData> TObjectCommands::MakeDragMimeData(const std::vector<T
 
   TZelto& rZelto = FrHost.Context().Zelto();
   TUserMessages& rMessages = FrHost.Context().Messages();
-  auto pFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zeltoexplorer-drag-XXXXXX"));
-  if (!pFolder->isValid()) {
-    rMessages.Error("Could not create a temporary folder in '" +
-                    QDir::toNativeSeparators(QDir::tempPath()).toStdString() + "' for the dragged objects.");
-    return nullptr;
-  }
+  std::unique_ptr<QTemporaryDir> pFolder = NewDragFolder(rMessages, "objects");
+  if (!pFolder) return nullptr;
   std::uint64_t intTotal = 0;
   for (const PRZelto_CatalogueEntry pEntry : aEntries) intTotal += rZelto.intReadableBytes(*pEntry);
   TNoProgress rNoProgress;

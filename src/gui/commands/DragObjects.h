@@ -4,8 +4,17 @@
 
 #include <QSet>
 #include <QString>
+#include <memory>
+#include <string>
+
+class QTemporaryDir;
+class TUserMessages;
 
 // The file name a dragged object gets: Save's proposed name made safe on any PC, with
 // the extension; a name already in aTaken (ignoring case) gets " (2)", " (3)"... before
 // the extension. The name chosen joins aTaken.
 QString DragFileName(const QString& strProposed, const QString& strExt, QSet<QString>& aTaken);
+
+// A new private folder for the files of one drag out, or null after an error that
+// names what was dragged (strWhat: "files", "objects").
+std::unique_ptr<QTemporaryDir> NewDragFolder(TUserMessages& rMessages, const std::string& strWhat);

@@ -27,6 +27,7 @@
 #include "core/formats/InfFile.h"
 #include "core/pcfiles/OutputFile.h"
 #include "core/view/CatalogueText.h"
+#include "gui/commands/DragObjects.h"
 #include "gui/add/DroppedFiles.h"
 #include "gui/shell/CoreText.h"
 #include "gui/view/FileTable.h"
@@ -450,12 +451,8 @@ std::unique_ptr<QMimeData> TFileCommands::MakeDragMimeData() {
   const QStringList aNames = Details().SelectedFileNames();
   if (!pEntry || aNames.isEmpty()) return nullptr;
   TUserMessages& rMessages = FrHost.Context().Messages();
-  auto pFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zeltoexplorer-drag-XXXXXX"));
-  if (!pFolder->isValid()) {
-    rMessages.Error("Could not create a temporary folder in '" +
-                    QDir::toNativeSeparators(QDir::tempPath()).toStdString() + "' for the dragged files.");
-    return nullptr;
-  }
+  std::unique_ptr<QTemporaryDir> pFolder = NewDragFolder(rMessages, "files");
+  if (!pFolder) return nullptr;
   zelto::TObjectFiles objFiles(FrHost.Context().Zelto(), rMessages);
   QList<QUrl> aUrls;
   for (const QString& strName : aNames) {
@@ -464,7 +461,8 @@ std::unique_ptr<QMimeData> TFileCommands::MakeDragMimeData() {
     if (!aData) return nullptr;
     const std::string strInf = zelto::InfText(rInfo.strName, rInfo.intLoad, rInfo.intExec, rInfo.lLocked, *aData);
     const QString strPath = pFolder->filePath(PCName(rInfo.strName));
-    // A file of the same PC name (a tape may hold two) is refused by the writer.
+    // A file of the same PC name (a tape may hold two) is refused by the writer: files
+    // are read by name, so the second would get the first one's bytes.
     if (!WritePCFile(strPath, *aData, false) ||
         !WritePCFile(strPath + QStringLiteral(".inf"), std::vector<std::uint8_t>(strInf.begin(), strInf.end()), false))
       return nullptr;
