@@ -65,26 +65,6 @@ std::string DecodeIniValue(const std::string& strRaw) {
   return strOut;
 }
 
-bool ParseSettingInteger(const std::string& strText, std::int64_t& intValue) {
-  const std::size_t intFirst = strText.find_first_not_of(" \t");
-  if (intFirst == std::string::npos) return false;
-  const std::size_t intLast = strText.find_last_not_of(" \t");
-  const char* pBegin = strText.data() + intFirst + (strText[intFirst] == '+' ? 1 : 0);
-  const char* pEnd = strText.data() + intLast + 1;
-  std::int64_t intRead = 0;
-  const auto [pStop, ec] = std::from_chars(pBegin, pEnd, intRead);
-  if (ec == std::errc() && pStop == pEnd) {
-    intValue = intRead;
-    return true;
-  }
-  // A yes/no value written by another tool as a Boolean.
-  std::string strWord(strText.data() + intFirst, pEnd);
-  for (char& ch : strWord) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  if (strWord != "true" && strWord != "false") return false;
-  intValue = strWord == "true" ? 1 : 0;
-  return true;
-}
-
 }  // namespace zelto
 
 TIniSettingsKey::TIniSettingsKey(std::filesystem::path pathFile) : FpathFile(std::move(pathFile)) {}

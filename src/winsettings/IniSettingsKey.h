@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "core/settings/PlainIniSettings.h"
 #include "core/settings/SettingsKey.h"
 
 class TIniSettingsKey final : public TSettingsKey {
@@ -39,6 +40,4 @@ namespace zelto {
 // outside quotes stays a comma).
 std::string EncodeIniValue(const std::string& strValue);
 std::string DecodeIniValue(const std::string& strRaw);
-// A stored number, or a yes/no word ("true"/"false") as another tool may write it.
-bool ParseSettingInteger(const std::string& strText, std::int64_t& intValue);
 }  // namespace zelto

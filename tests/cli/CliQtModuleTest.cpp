@@ -50,11 +50,14 @@ TEST_F(CliQtModuleTest, TheUsersOwnSettingsFileIsReadAndCompleted) {
   EXPECT_EQ(FirstInfoLine(strCard), kDecimal);
   EXPECT_EQ(ReadText(pathSettings), strEdited);
 
-  // A value only QSettings reads (quoted, with a comma) makes the run read it all with Qt.
-  strEdited.replace(strEdited.find("EmulatorCLO="), 12, "EmulatorCLO=\"-a, -b\"\nX=");
+  // A value only QSettings reads (quoted, with a comma) makes the run read it all with
+  // Qt: the hex setting still holds, and nothing changes in the file.
+  const std::size_t intAt = strEdited.find("EmulatorCLO=$img$\n");
+  ASSERT_NE(intAt, std::string::npos) << strEdited;
+  strEdited.replace(intAt, 17, "EmulatorCLO=\"-a, $img$\"");
   WriteText(pathSettings, strEdited);
   EXPECT_EQ(FirstInfoLine(strCard), kDecimal);
-  EXPECT_NE(ReadText(pathSettings).find("EmulatorCLO=\"-a, -b\"\n"), std::string::npos);
+  EXPECT_EQ(ReadText(pathSettings), strEdited);
 }
 
 TEST_F(CliQtModuleTest, WithoutItsQtPartZeltoStillReadsPlainSettings) {

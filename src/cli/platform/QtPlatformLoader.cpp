@@ -187,19 +187,14 @@ std::unique_ptr<TSettingsKey> TQtPlatformLoader::NewQtSettingsKey(const std::str
 std::unique_ptr<TSettingsKey> TQtPlatformLoader::OpenSettingsKey() {
   const char* pIniFile = std::getenv("ZELTO_SETTINGS_FILE");
   const std::string strNamed = pIniFile ? pIniFile : "";
-  std::optional<std::string> strFile = strNamed;
-  if (strNamed.empty()) {
-#ifdef __APPLE__
-    strFile.reset();  // the native store is a property list there
-#else
-    strFile = SoleNativeSettingsFile({[](const char* pName) -> std::optional<std::string> {
-                                        const char* pValue = std::getenv(pName);
-                                        if (!pValue) return std::nullopt;
-                                        return std::string(pValue);
-                                      },
-                                      FileExists});
-#endif
-  }
+  const std::optional<std::string> strFile =
+      !strNamed.empty() ? strNamed
+                        : SoleNativeSettingsFile({[](const char* pName) -> std::optional<std::string> {
+                                                    const char* pValue = std::getenv(pName);
+                                                    if (!pValue) return std::nullopt;
+                                                    return std::string(pValue);
+                                                  },
+                                                  FileExists});
   if (strFile) {
     if (const std::optional<std::string> strText = ReadWholeFile(*strFile)) {
       if (auto aValues = ReadPlainIniValues(*strText))

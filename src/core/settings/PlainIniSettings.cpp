@@ -32,28 +32,30 @@ std::string Lower(std::string_view str) {
   return strLower;
 }
 
-enum class TNumber { Integer, NotANumber, Unsure };
+}  // namespace
 
-// How the library reads a plain value as a number: decimal digits with an optional
-// '-', or "true"/"false" in any case. Forms whose reading is less obvious (a '+',
-// leading zeros, digits among other characters, too many digits) are left to it.
-TNumber ReadNumber(std::string_view str, std::int64_t& intValue) {
-  const std::string strLower = Lower(str);
-  if (strLower == "true" || strLower == "false") {
-    intValue = strLower == "true" ? 1 : 0;
-    return TNumber::Integer;
+namespace zelto {
+
+bool ParseSettingInteger(const std::string& strText, std::int64_t& intValue) {
+  const std::size_t intFirst = strText.find_first_not_of(" \t");
+  if (intFirst == std::string::npos) return false;
+  const std::size_t intLast = strText.find_last_not_of(" \t");
+  const char* pBegin = strText.data() + intFirst + (strText[intFirst] == '+' ? 1 : 0);
+  const char* pEnd = strText.data() + intLast + 1;
+  std::int64_t intRead = 0;
+  const auto [pStop, ec] = std::from_chars(pBegin, pEnd, intRead);
+  if (ec == std::errc() && pStop == pEnd) {
+    intValue = intRead;
+    return true;
   }
-  if (std::none_of(str.begin(), str.end(), [](char c) { return c >= '0' && c <= '9'; })) return TNumber::NotANumber;
-  const std::string_view strDigits = !str.empty() && str.front() == '-' ? str.substr(1) : str;
-  const bool lDecimal = !strDigits.empty() && strDigits.size() <= 18 &&
-                        std::all_of(strDigits.begin(), strDigits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-                        (strDigits.size() == 1 || strDigits.front() != '0');
-  if (!lDecimal) return TNumber::Unsure;
-  std::from_chars(str.data(), str.data() + str.size(), intValue);
-  return TNumber::Integer;
+  // A yes/no value written by another tool as a Boolean.
+  const std::string strWord = Lower(std::string_view(strText).substr(intFirst, intLast + 1 - intFirst));
+  if (strWord != "true" && strWord != "false") return false;
+  intValue = strWord == "true" ? 1 : 0;
+  return true;
 }
 
-}  // namespace
+}  // namespace zelto
 
 std::optional<std::map<std::string, std::string>> ReadPlainIniValues(const std::string& strText) {
   std::map<std::string, std::string> aValues;
@@ -129,19 +131,7 @@ std::string TPlainIniSettingsKey::ReadString(const std::string& strName) {
 bool TPlainIniSettingsKey::TryReadInteger(const std::string& strName, std::int64_t& intValue) {
   if (FpFullStore) return FpFullStore->TryReadInteger(strName, intValue);
   const auto it = FaValues.find(strName);
-  if (it == FaValues.end()) return false;
-  std::int64_t intRead = 0;
-  switch (ReadNumber(it->second, intRead)) {
-    case TNumber::Integer:
-      intValue = intRead;
-      return true;
-    case TNumber::NotANumber:
-      return false;
-    case TNumber::Unsure:
-      break;
-  }
-  if (TSettingsKey* pFull = FullStore()) return pFull->TryReadInteger(strName, intValue);
-  return false;
+  return it != FaValues.end() && zelto::ParseSettingInteger(it->second, intValue);
 }
 
 std::int64_t TPlainIniSettingsKey::ReadInteger(const std::string& strName) {

@@ -15,17 +15,23 @@
 
 #include "core/settings/SettingsKey.h"
 
+namespace zelto {
+// A stored number as the library reads one (decimal, an optional sign, spaces around
+// it), or a yes/no word ("true"/"false") as another tool may write it.
+bool ParseSettingInteger(const std::string& strText, std::int64_t& intValue);
+}  // namespace zelto
+
 // The top-level values of an INI text, or nothing when any line is not in the plain
 // form: a name of letters, digits and '_'; a value of printable ASCII characters
-// other than '"', '\\', ';', ',' and '=', with spaces or tabs only between them and
-// no leading '@'; "[General]" or another plain section header; blank lines. A name given twice, or
-// twice in different case, also makes the text not plain.
+// other than '"', '\\', ';', ',' and '=', with spaces or tabs only between them
+// and no leading '@'; "[General]" or another plain section header; blank lines. A
+// name given twice, or twice in different case, also makes the text not plain.
 std::optional<std::map<std::string, std::string>> ReadPlainIniValues(const std::string& strText);
 
 class TPlainIniSettingsKey final : public TSettingsKey {
  public:
-  // fnFullStore makes the full store of the same file; it may fail (null), and then
-  // reads answer from the plain values and writes are dropped.
+  // fnFullStore makes the full store of the same file, for writes; it may fail
+  // (null), and then writes are dropped.
   using TFullStore = std::function<std::unique_ptr<TSettingsKey>()>;
   TPlainIniSettingsKey(std::map<std::string, std::string> aValues, TFullStore fnFullStore);
   ~TPlainIniSettingsKey() override;
@@ -45,7 +51,8 @@ class TPlainIniSettingsKey final : public TSettingsKey {
   bool lUsedFullStore() const { return FlFullStoreMade; }
 
  private:
-  // The full store, opened as this key is; null when it could not be made.
+  // The full store, opened as this key is; null when it could not be made. Once
+  // made, it answers reads too, so that they see what was written.
   TSettingsKey* FullStore();
   void WriteText(const std::string& strName, const std::string& strText, const std::function<void(TSettingsKey&)>& fnWrite);
 

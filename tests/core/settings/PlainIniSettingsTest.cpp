@@ -72,10 +72,13 @@ struct TNumberCase {
   std::int64_t intValue;
 };
 
+// Each reading is QSettings' own (tests/qtsettings checks the same values against it).
 TEST(PlainIniSettings, ReadsNumbersAsTheLibraryDoes) {
   const TNumberCase aCases[] = {
-      {"262144", true, 262144}, {"0", true, 0},          {"-7", true, -7},    {"TRUE", true, 1},
-      {"false", true, 0},       {"/dev/sdb", false, 0}, {"", false, 0},      {"yes", false, 0},
+      {"262144", true, 262144}, {"0", true, 0},      {"-7", true, -7},      {"+5", true, 5},
+      {"007", true, 7},         {"TRUE", true, 1},   {"false", true, 0},    {"/dev/sdb", false, 0},
+      {"", false, 0},           {"yes", false, 0},   {"1e3", false, 0},     {"0x10", false, 0},
+      {"5 5", false, 0},        {"99999999999999999999", false, 0},
   };
   for (const TNumberCase& c : aCases) {
     TFullStore full;
@@ -83,29 +86,8 @@ TEST(PlainIniSettings, ReadsNumbersAsTheLibraryDoes) {
     ASSERT_TRUE(key.OpenKey());
     std::int64_t intValue = -1;
     EXPECT_EQ(key.TryReadInteger("N", intValue), c.lNumber) << c.pText;
-    if (c.lNumber) {
-      EXPECT_EQ(intValue, c.intValue) << c.pText;
-    }
+    EXPECT_EQ(intValue, c.lNumber ? c.intValue : -1) << c.pText;
     EXPECT_EQ(full.intMade, 0) << c.pText;
-  }
-}
-
-// Forms whose reading as a number is less obvious are the library's to read: the full
-// store is asked, and its answer stands.
-TEST(PlainIniSettings, LeavesDoubtfulNumbersToTheLibrary) {
-  for (const char* pText : {"+5", "007", "1e3", "99999999999999999999", "5 5"}) {
-    TFullStore full;
-    TPlainIniSettingsKey key({{"N", pText}}, [&] {
-      ++full.intMade;
-      auto p = std::make_unique<TMemorySettingsKey>();
-      p->SetInteger("N", 42);
-      return std::unique_ptr<TSettingsKey>(std::move(p));
-    });
-    ASSERT_TRUE(key.OpenKey());
-    std::int64_t intValue = -1;
-    EXPECT_TRUE(key.TryReadInteger("N", intValue)) << pText;
-    EXPECT_EQ(intValue, 42) << pText;
-    EXPECT_EQ(full.intMade, 1) << pText;
   }
 }
 
@@ -137,6 +119,10 @@ TEST(PlainIniSettings, WritesOnlyWhatChangesAndThroughTheFullStore) {
   using W = TMemorySettingsKey::TRWrite;
   using T = TMemorySettingsKey::TValueType;
   EXPECT_EQ(full.pKey->aWrites(), (std::vector<W>{{"Missing", T::Integer}, {"MMCDrive", T::Text}, {"Hex", T::Integer}}));
+  EXPECT_EQ(full.pKey->aValues().at("Missing").intNumber, 5);
+  EXPECT_EQ(full.pKey->aValues().at("MMCDrive").strText, "/dev/sdc");
+  EXPECT_EQ(full.pKey->aValues().at("Hex").intNumber, 0);
+  EXPECT_EQ(full.pKey->aValues().at("CacheSize").strText, "262144");  // left as it was
   // From then on the store answers: it holds what was written.
   EXPECT_EQ(key.ReadString("MMCDrive"), "/dev/sdc");
   EXPECT_EQ(key.ReadInteger("Missing"), 5);
@@ -146,12 +132,13 @@ TEST(PlainIniSettings, WritesOnlyWhatChangesAndThroughTheFullStore) {
 }
 
 TEST(PlainIniSettings, WithoutAFullStoreReadsStillAnswerAndWritesAreDropped) {
-  TPlainIniSettingsKey key({{"A", "12"}, {"B", "+3"}}, [] { return std::unique_ptr<TSettingsKey>(); });
+  TPlainIniSettingsKey key({{"A", "12"}, {"B", "x"}}, [] { return std::unique_ptr<TSettingsKey>(); });
   ASSERT_TRUE(key.OpenKey());
   key.WriteInteger("A", 13);
+  key.WriteString("C", "new");
   EXPECT_EQ(key.ReadInteger("A"), 12);
-  std::int64_t intValue = 0;
-  EXPECT_FALSE(key.TryReadInteger("B", intValue));  // only the library could say
+  EXPECT_EQ(key.ReadString("B"), "x");
+  EXPECT_FALSE(key.ValueExists("C"));
   key.CloseKey();
 }
 
